@@ -1,0 +1,51 @@
+// The pattern file: antenna markers, and the block of antenna n.
+//
+// Antenna n's block is reached by (n - 1) x 742 + 1 line reads from the
+// start of the file; its GAIN line follows two more, its horizontal pairs
+// start 17 line reads and a 24-byte move later, its vertical pairs 2 line
+// reads and a 22-byte move after the last horizontal pair.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "antenna/antenna.h"
+#include "antenna/text_file.h"
+
+namespace liaison {
+
+class PatternFile {
+ public:
+  static constexpr int kLinesPerBlock = 742;
+  static constexpr std::size_t kMaxBlockStarts = 1 << 16;  // 512 KiB
+
+  static std::optional<PatternFile> open(const std::string& name);
+
+  // Reads the file once: counts the chunks that are exactly "ANTENNE" (a
+  // chunk ends after an LF or after 7 characters) and notes where the
+  // line reads of each block begin, so that readBlock need not read the
+  // file again from its start.  At most maxBlockStarts are kept: past it
+  // every second one is dropped and the spacing doubles, so memory stays
+  // bounded and reaching a block re-reads fewer blocks than the spacing.
+  std::int64_t countAntennas(std::size_t maxBlockStarts = kMaxBlockStarts);
+
+  // Reads antenna block n (1-based) into the antenna's gain and patterns,
+  // with the results of reading the file from its start; a field whose
+  // number is not there keeps its value.  Call after countAntennas.
+  void readBlock(std::int64_t n, Antenna& antenna);
+
+ private:
+  explicit PatternFile(RawFile file) : file_(std::move(file)) {}
+  void noteBlockStart(std::uint64_t block, std::uint64_t offset);
+
+
+  RawFile file_;
+  std::uint64_t end_ = 0;                   // raw offset of the first Ctrl-Z, or the size
+  std::vector<std::uint64_t> blockStarts_;  // blocks 0, spacing, 2 x spacing, ...
+  std::uint64_t spacing_ = 1;
+  std::size_t maxBlockStarts_ = kMaxBlockStarts;
+};
+
+}  // namespace liaison

@@ -1,0 +1,135 @@
+#include "antenna/text_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/decimal.h"
+
+namespace liaison {
+
+std::optional<RawFile> RawFile::openRegular(const std::string& name) {
+  if (name.find('\0') != std::string::npos) return std::nullopt;
+  // Non-blocking, so that opening a named pipe cannot wait for a writer.
+  const int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) return std::nullopt;
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return std::nullopt;
+  }
+  return RawFile(descriptor);
+}
+
+RawFile::RawFile(RawFile&& other) noexcept : descriptor_(other.descriptor_) {
+  other.descriptor_ = -1;
+}
+
+RawFile::~RawFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+std::size_t RawFile::readAt(std::uint64_t offset, char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(descriptor_, data + done, size - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+TextReader::TextReader(RawFile& file, std::uint64_t end, std::uint64_t start)
+    : file_(file), end_(end) {
+  seek(start);
+}
+
+void TextReader::seek(std::uint64_t offset) {
+  offset = std::min(offset, end_);
+  if (offset >= bufferStart_ && offset <= bufferStart_ + size_) {
+    index_ = static_cast<std::size_t>(offset - bufferStart_);
+    return;
+  }
+  bufferStart_ = offset;
+  index_ = 0;
+  size_ = 0;
+}
+
+void TextReader::ensureTwo() {
+  if (size_ - index_ >= 2) return;
+  const std::uint64_t here = position();
+  if (here >= end_) return;
+  const std::uint64_t wanted = std::min<std::uint64_t>(kBufferSize, end_ - here);
+  if (size_ - index_ >= wanted) return;
+  bufferStart_ = here;
+  index_ = 0;
+  size_ = file_.readAt(here, buffer_.data(), static_cast<std::size_t>(wanted));
+  // A file that shrank under us ends where its bytes end.
+  if (size_ < wanted) end_ = here + size_;
+}
+
+int TextReader::peek() {
+  ensureTwo();
+  if (index_ >= size_) return kEnd;
+  const char c = buffer_[index_];
+  if (c == '\r' && index_ + 1 < size_ && buffer_[index_ + 1] == '\n') return '\n';
+  return static_cast<unsigned char>(c);
+}
+
+int TextReader::get() {
+  const int c = peek();
+  if (c == kEnd) return kEnd;
+  index_ += buffer_[index_] == '\r' && c == '\n' ? 2 : 1;
+  return c;
+}
+
+void TextReader::readLine() {
+  for (int taken = 0; taken < 44; ++taken) {
+    const int c = get();
+    if (c == kEnd || c == '\n') return;
+  }
+}
+
+void TextReader::skipSpace() {
+  for (;;) {
+    const int c = peek();
+    if (!(c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')) return;
+    get();
+  }
+}
+
+bool TextReader::scanNumber(float& value) {
+  skipSpace();
+  const std::uint64_t start = position();
+  DecimalScanner scanner;
+  for (int c = peek(); c != kEnd && scanner.feed(static_cast<char>(c)); c = peek()) get();
+  if (!scanner.matched()) {
+    seek(start);
+    return false;
+  }
+  // An exponent that got no digit ("1e+") is left unread.  Its characters
+  // are one raw byte each, as are those of any number.
+  seek(position() - static_cast<std::uint64_t>(scanner.unmatchedTail()));
+  value = scanner.toFloat();
+  return true;
+}
+
+bool TextReader::scanLiteral(const char* text) {
+  const std::uint64_t start = position();
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (peek() != static_cast<unsigned char>(*p)) {
+      seek(start);
+      return false;
+    }
+    get();
+  }
+  return true;
+}
+
+}  // namespace liaison

@@ -1,0 +1,77 @@
+// The pattern file as a text file: raw bytes from the disk, and a reader
+// that translates them the same way on every platform.  A CR just before
+// an LF is dropped on reading, any other CR is an ordinary character, and
+// the file ends at its first Ctrl-Z.  Byte moves count bytes as stored.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace liaison {
+
+inline constexpr char kEndOfTextFile = 26;  // Ctrl-Z
+
+// A regular file opened for reading, read at explicit offsets.
+class RawFile {
+ public:
+  // Nothing for a name that does not open, that holds a NUL, or that
+  // names anything but a regular file (a directory, a device, a pipe).
+  static std::optional<RawFile> openRegular(const std::string& name);
+
+  RawFile(RawFile&& other) noexcept;
+  RawFile& operator=(RawFile&&) = delete;
+  ~RawFile();
+
+  // Up to size bytes from offset; fewer only at the end of the file (or
+  // on a read error, which ends the file there).
+  std::size_t readAt(std::uint64_t offset, char* data, std::size_t size);
+
+ private:
+  explicit RawFile(int descriptor) : descriptor_(descriptor) {}
+  int descriptor_;
+};
+
+// Translated characters of a RawFile that ends at a known raw offset (the
+// first Ctrl-Z, or the file's size), through a fixed buffer.
+class TextReader {
+ public:
+  static constexpr int kEnd = -1;
+
+  TextReader(RawFile& file, std::uint64_t end, std::uint64_t start);
+
+  int peek();
+  int get();
+  // Raw offset of the next character.
+  std::uint64_t position() const { return bufferStart_ + index_; }
+  // Moves to a raw offset; a move past the end lands at the end.
+  void seek(std::uint64_t offset);
+
+  // Characters up to and including the next LF, at most 44 in all.
+  void readLine();
+  // Skips white space (isspace in the C locale), then reads the longest
+  // number there.  On no number, nothing after the white space is
+  // consumed and value keeps what it had.  Returns whether it matched.
+  bool scanNumber(float& value);
+  // Consumes text when it stands at the current position; on a mismatch
+  // consumes nothing.
+  bool scanLiteral(const char* text);
+  void skipSpace();
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  // Makes at least two raw bytes visible (or all that remain), so that a
+  // CR can see whether an LF follows.
+  void ensureTwo();
+
+  RawFile& file_;
+  std::uint64_t end_;
+  std::uint64_t bufferStart_ = 0;
+  std::size_t index_ = 0;
+  std::size_t size_ = 0;
+  std::array<char, kBufferSize> buffer_;
+};
+
+}  // namespace liaison

@@ -1,0 +1,153 @@
+#include "console/console.h"
+
+#include <csignal>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <streambuf>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/decimal.h"
+
+namespace liaison {
+
+namespace {
+
+// White space as isspace() in the C locale.
+bool isSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Leading integer as atoi reads it: sign, then digits.
+class IntegerScanner {
+ public:
+  bool feed(char c) {
+    if (done_) return false;
+    if (!digits_ && !signSeen_ && (c == '+' || c == '-')) {
+      signSeen_ = true;
+      negative_ = c == '-';
+      return true;
+    }
+    if (c < '0' || c > '9') {
+      done_ = true;
+      return false;
+    }
+    digits_ = true;
+    if (magnitude_ < kLimit) magnitude_ = magnitude_ * 10 + (c - '0');
+    return true;
+  }
+  std::int64_t value() const { return negative_ ? -magnitude_ : magnitude_; }
+
+ private:
+  // Far outside the int range, so that a saturated value stays out of it.
+  static constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+  bool done_ = false;
+  bool signSeen_ = false;
+  bool negative_ = false;
+  bool digits_ = false;
+  std::int64_t magnitude_ = 0;
+};
+
+// The terminal's settings while the pause waits, so that a signal that
+// ends the program leaves the terminal as it found it.
+struct termios savedTerminal;
+volatile std::sig_atomic_t terminalChanged = 0;
+
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void restoreTerminalAndRaise(int signal) {
+  if (terminalChanged) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// One key press, without echo and without waiting for Enter.
+void waitForKey() {
+  if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
+  struct termios raw = savedTerminal;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  void (*previous[std::size(kEndingSignals)])(int);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+    previous[i] = std::signal(kEndingSignals[i], restoreTerminalAndRaise);
+  terminalChanged = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+    char key;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  terminalChanged = 0;
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+    std::signal(kEndingSignals[i], previous[i]);
+}
+
+}  // namespace
+
+Console::Console(std::istream& in, std::ostream& out, bool inputIsTerminal,
+                 bool outputIsTerminal)
+    : in_(in), out_(out), inputIsTerminal_(inputIsTerminal),
+      outputIsTerminal_(outputIsTerminal) {}
+
+void Console::write(std::string_view text) {
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void Console::flush() {
+  out_.flush();
+  if (!out_) throw OutputFailed{};
+}
+
+std::optional<Word> Console::readWord() {
+  flush();
+  std::streambuf* input = in_.rdbuf();
+  using Traits = std::streambuf::traits_type;
+  int c = input->sgetc();
+  while (c != Traits::eof() && isSpace(c)) c = input->snextc();
+  if (c == Traits::eof()) return std::nullopt;
+
+  Word word;
+  DecimalScanner decimal;
+  IntegerScanner integer;
+  bool decimalGoing = true;
+  bool integerGoing = true;
+  do {
+    const char ch = Traits::to_char_type(c);
+    if (word.text.size() < Word::kKeptLength) word.text += ch;
+    ++word.length;
+    if (decimalGoing) decimalGoing = decimal.feed(ch);
+    if (integerGoing) integerGoing = integer.feed(ch);
+    c = input->snextc();
+  } while (c != Traits::eof() && !isSpace(c));
+  word.number = decimal.toDouble();
+  word.integer = integer.value();
+  return word;
+}
+
+Word Console::requireWord() {
+  std::optional<Word> word = readWord();
+  if (!word) throw InputEnded{};
+  return *std::move(word);
+}
+
+float Console::requireNumber() {
+  // The typed figure is converted to double as atof does, then stored.
+  return static_cast<float>(requireWord().number);
+}
+
+void Console::clearScreen() {
+  if (outputIsTerminal_) write("\x1b[H\x1b[2J");
+}
+
+int Console::pause() {
+  write("Appuyez sur une touche pour continuer...");
+  flush();
+  if (inputIsTerminal_) waitForKey();
+  write("\n");
+  return 0;
+}
+
+}  // namespace liaison
