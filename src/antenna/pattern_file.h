@@ -38,14 +38,12 @@ class PatternFile {
 
  private:
   explicit PatternFile(RawFile file) : file_(std::move(file)) {}
-  void noteBlockStart(std::uint64_t block, std::uint64_t offset);
 
 
   RawFile file_;
   std::uint64_t end_ = 0;                   // raw offset of the first Ctrl-Z, or the size
   std::vector<std::uint64_t> blockStarts_;  // blocks 0, spacing, 2 x spacing, ...
   std::uint64_t spacing_ = 1;
-  std::size_t maxBlockStarts_ = kMaxBlockStarts;
 };
 
 }  // namespace liaison
