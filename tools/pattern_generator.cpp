@@ -49,7 +49,7 @@ void writePatternFile(std::ostream& out, int antennas, bool crlf) {
 
   line("Fichier d'exemple liaison : " + std::to_string(antennas) + " antennes");
   for (int n = 1; n <= antennas; ++n) {
-    const Shape& shape = kShapes[(n - 1) % std::size(kShapes)];
+    const Shape& shape = kShapes[static_cast<std::size_t>(n - 1) % std::size(kShapes)];
     const bool omni = shape.horizontalBeamwidth == 0;
     char number[64];
     line("ANTENNE " + std::to_string(n) + " : " + shape.kind);

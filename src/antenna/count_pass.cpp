@@ -139,38 +139,41 @@ ByteMasks portableMasks(const char* text) {
 }
 
 namespace portable {
+#define LIAISON_TARGET
 #define LIAISON_MASKS portableMasks
 #define LIAISON_COUNT bitCount
 #include "antenna/count_scan.inc"
 #undef LIAISON_MASKS
 #undef LIAISON_COUNT
+#undef LIAISON_TARGET
 }  // namespace portable
 
 #if LIAISON_X86
-#pragma GCC push_options
-#pragma GCC target("avx2,popcnt")
 namespace avx2 {
 
-inline ByteMasks masks(const char* text) {
+#define LIAISON_TARGET __attribute__((target("avx2,popcnt")))
+
+LIAISON_TARGET inline std::uint64_t bits(__m256i low, __m256i high) {
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(low))) |
+         static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(high))) << 32;
+}
+
+LIAISON_TARGET inline ByteMasks masks(const char* text) {
   const __m256i lineFeed = _mm256_set1_epi8('\n');
   const __m256i letter = _mm256_set1_epi8('A');
   const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32));
-  auto mask = [](__m256i a, __m256i b) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(a))) |
-           static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(b))) << 32;
-  };
   ByteMasks found;
-  found.lineFeeds = mask(_mm256_cmpeq_epi8(low, lineFeed), _mm256_cmpeq_epi8(high, lineFeed));
+  found.lineFeeds = bits(_mm256_cmpeq_epi8(low, lineFeed), _mm256_cmpeq_epi8(high, lineFeed));
   const __m256i lowA = _mm256_cmpeq_epi8(low, letter);
   const __m256i highA = _mm256_cmpeq_epi8(high, letter);
   // An 'A' is rare: one test tells whether its mask is needed at all.
   const __m256i anyA = _mm256_or_si256(lowA, highA);
-  if (!_mm256_testz_si256(anyA, anyA)) found.letters = mask(lowA, highA);
+  if (!_mm256_testz_si256(anyA, anyA)) found.letters = bits(lowA, highA);
   return found;
 }
 
-inline std::uint64_t count(std::uint64_t x) {
+LIAISON_TARGET inline std::uint64_t count(std::uint64_t x) {
   return static_cast<std::uint64_t>(__builtin_popcountll(x));
 }
 
@@ -179,9 +182,9 @@ inline std::uint64_t count(std::uint64_t x) {
 #include "antenna/count_scan.inc"
 #undef LIAISON_MASKS
 #undef LIAISON_COUNT
+#undef LIAISON_TARGET
 
 }  // namespace avx2
-#pragma GCC pop_options
 #endif
 
 using Scanner = void (*)(Pass&, const char*, std::size_t, std::size_t, std::uint64_t, bool);
