@@ -1,5 +1,6 @@
 #include "antenna/pattern_file.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "antenna/count_pass.h"
@@ -29,7 +30,7 @@ std::int64_t PatternFile::countAntennas(std::size_t maxBlockStarts) {
   return result.markers;
 }
 
-void PatternFile::readBlock(std::int64_t n, Antenna& antenna) {
+std::unique_ptr<TextReader> PatternFile::readerAtBlock(std::int64_t n) {
   const auto block = static_cast<std::uint64_t>(n - 1);
   const std::uint64_t kept = block / spacing_;
   std::uint64_t start = end_;  // a block that begins past the end reads nothing
@@ -40,20 +41,34 @@ void PatternFile::readBlock(std::int64_t n, Antenna& antenna) {
   }
   auto reader = std::make_unique<TextReader>(file_, end_, start);
   for (std::uint64_t i = 0; i < linesToSkip; ++i) reader->readLine();
+  return reader;
+}
 
+void PatternFile::readBlock(std::int64_t n, Antenna& antenna, BlockPositions* positions) {
+  const std::unique_ptr<TextReader> reader = readerAtBlock(n);
   reader->readLine();
   reader->readLine();
+  if (positions) positions->gainLine = reader->position();
   if (reader->scanLiteral("GAIN")) {
     reader->skipSpace();
     if (reader->scanLiteral("=")) reader->scanNumber(antenna.gain);
   }
   for (int i = 0; i < 17; ++i) reader->readLine();
   reader->seek(reader->position() + 24);
+  if (positions) positions->horizontalTable = reader->position();
   scanPairs(*reader, antenna.horizontalPattern);
   reader->readLine();
   reader->readLine();
   reader->seek(reader->position() + 22);
+  if (positions) positions->verticalTable = reader->position();
   scanPairs(*reader, antenna.verticalPattern);
+}
+
+std::vector<std::string> PatternFile::blockHead(std::int64_t n, int lines) {
+  const std::unique_ptr<TextReader> reader = readerAtBlock(n);
+  std::vector<std::string> texts(static_cast<std::size_t>(std::max(lines, 0)));
+  for (std::string& text : texts) reader->readLine(&text);
+  return texts;
 }
 
 }  // namespace liaison

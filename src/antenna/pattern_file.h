@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,13 +32,30 @@ class PatternFile {
   // bounded and reaching a block re-reads fewer blocks than the spacing.
   std::int64_t countAntennas(std::size_t maxBlockStarts = kMaxBlockStarts);
 
+  // Raw offsets where the reading of a block stood: at the GAIN scan, and
+  // where the two byte moves landed.
+  struct BlockPositions {
+    std::uint64_t gainLine = 0;
+    std::uint64_t horizontalTable = 0;
+    std::uint64_t verticalTable = 0;
+  };
+
   // Reads antenna block n (1-based) into the antenna's gain and patterns,
   // with the results of reading the file from its start; a field whose
   // number is not there keeps its value.  Call after countAntennas.
-  void readBlock(std::int64_t n, Antenna& antenna);
+  void readBlock(std::int64_t n, Antenna& antenna, BlockPositions* positions = nullptr);
+
+  // The text of the first `lines` line reads of block n, line ends left
+  // out.  Call after countAntennas.
+  std::vector<std::string> blockHead(std::int64_t n, int lines);
+
+  // Where the file ends for reading: its first Ctrl-Z, or its size.
+  std::uint64_t end() const { return end_; }
+  RawFile& raw() { return file_; }
 
  private:
   explicit PatternFile(RawFile file) : file_(std::move(file)) {}
+  std::unique_ptr<TextReader> readerAtBlock(std::int64_t n);
 
 
   RawFile file_;

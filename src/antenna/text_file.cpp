@@ -33,6 +33,12 @@ RawFile::~RawFile() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
+std::uint64_t RawFile::size() const {
+  struct stat status;
+  if (::fstat(descriptor_, &status) != 0) return 0;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 std::size_t RawFile::readAt(std::uint64_t offset, char* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
@@ -89,11 +95,24 @@ int TextReader::get() {
   return c;
 }
 
-void TextReader::readLine() {
+void TextReader::readLine(std::string* text) {
   for (int taken = 0; taken < 44; ++taken) {
     const int c = get();
     if (c == kEnd || c == '\n') return;
+    if (text) *text += static_cast<char>(c);
   }
+}
+
+bool TextReader::readWholeLine(std::string& prefix, std::uint64_t& characters,
+                               std::size_t kept) {
+  prefix.clear();
+  characters = 0;
+  if (peek() == kEnd) return false;
+  for (int c = get(); c != kEnd && c != '\n'; c = get()) {
+    if (prefix.size() < kept) prefix += static_cast<char>(c);
+    ++characters;
+  }
+  return true;
 }
 
 void TextReader::skipSpace() {

@@ -25,6 +25,8 @@ class RawFile {
   RawFile& operator=(RawFile&&) = delete;
   ~RawFile();
 
+  std::uint64_t size() const;
+
   // Up to size bytes from offset; fewer only at the end of the file (or
   // on a read error, which ends the file there).
   std::size_t readAt(std::uint64_t offset, char* data, std::size_t size);
@@ -49,8 +51,13 @@ class TextReader {
   // Moves to a raw offset; a move past the end lands at the end.
   void seek(std::uint64_t offset);
 
-  // Characters up to and including the next LF, at most 44 in all.
-  void readLine();
+  // Characters up to and including the next LF, at most 44 in all; text,
+  // when given, gets them without the LF.
+  void readLine(std::string* text = nullptr);
+  // A whole line up to its LF or the end, of any length: its character
+  // count (LF left out) and at most `kept` of its first characters.
+  // False at the end, with nothing to read.
+  bool readWholeLine(std::string& prefix, std::uint64_t& characters, std::size_t kept);
   // Skips white space (isspace in the C locale), then reads the longest
   // number there.  On no number, nothing after the white space is
   // consumed and value keeps what it had.  Returns whether it matched.

@@ -1,0 +1,26 @@
+// Opening a pattern file by the name the user gives, as liaison does.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "antenna/pattern_file.h"
+
+namespace liaison {
+
+// The name with ".txt" appended unless it already ends with it.
+std::string patternFileName(const std::string& given);
+
+// The pattern file, counted; or a message on err and nothing.
+struct CountedPatternFile {
+  PatternFile file;
+  std::string name;
+  std::int64_t count;
+};
+std::optional<CountedPatternFile> openCounted(const std::string& given, std::ostream& err);
+
+// A float as the shortest text that reads back as the same float.
+std::string shortest(float value);
+
+}  // namespace liaison

@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""The antennes command line: statuses (0 success, 1 problem found, 2 wrong
+usage), help texts, and each command on the shipped sample and the maker
+fixtures through the real executable; the SVG figure parses as XML."""
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+
+
+def main():
+    program, source = sys.argv[1:3]
+    sample = os.path.join(source, "data", "exemple")
+    maker = os.path.join(source, "tests", "fixtures", "maker")
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        figure = os.path.join(folder, "figure.svg")
+        imported = os.path.join(folder, "importe.txt")
+        broken = os.path.join(folder, "casse.txt")
+        with open(sample + ".txt", "rb") as f:
+            lines = f.read().split(b"\n")
+        lines[3] = b"GAIN 17"
+        with open(broken, "wb") as f:
+            f.write(b"\n".join(lines))
+        cases = [
+            # arguments, status, text expected on standard output, on standard error
+            (["--help"], 0, "usage : antennes COMMANDE", ""),
+            (["trace", "--help"], 0, "usage : antennes trace FICHIER N", ""),
+            ([], 2, "", "commande attendue"),
+            (["dessine", sample], 2, "", "commande inconnue : dessine"),
+            (["liste"], 2, "", "un FICHIER attendu"),
+            (["importe", os.path.join(maker, "omni.msi")], 2, "", "une sortie -o SORTIE attendue"),
+            (["trace", sample, "un", "-o", figure], 2, "", "N doit etre un nombre entier"),
+            (["trace", sample, "5", "-o", figure], 1, "", "pas d'antenne 5 (le fichier en compte 4)"),
+            (["liste", os.path.join(folder, "absent")], 1, "", "absent.txt"),
+            (["liste", sample], 0, "exemple.txt : 4 antennes\n", ""),
+            (["verifie", sample], 0, "exemple.txt : aucune anomalie\n", ""),
+            (["verifie", broken], 1, "casse.txt:4: ligne « GAIN = nombre » attendue", ""),
+            (["trace", sample, "1", "-o", figure], 0, "antenne 1", ""),
+            (["importe", os.path.join(maker, "secteur.msi"), os.path.join(maker, "omni.msi"),
+              "-o", imported], 0, "2 antennes importees", ""),
+            (["verifie", imported], 0, "aucune anomalie", ""),
+            (["liste", imported], 0, "Antenne 2 : ANTENNE 2 : OMNI-10", ""),
+            (["importe", os.path.join(maker, "valeur_invalide.msi"), "-o", imported], 1, "",
+             "valeur_invalide.msi:465: "),
+        ]
+        for args, status, out, err in cases:
+            run = subprocess.run([program] + args, capture_output=True, timeout=20)
+            got_out, got_err = run.stdout.decode(), run.stderr.decode()
+            if run.returncode != status or out not in got_out or err not in got_err:
+                failures.append(f"antennes {' '.join(args)}: status {run.returncode}, "
+                                f"out {got_out[:200]!r}, err {got_err[:200]!r}")
+        # The figure: SVG that parses, two diagrams of 360 points.
+        try:
+            root = ElementTree.parse(figure).getroot()
+            polygons = root.findall(".//{http://www.w3.org/2000/svg}polygon")
+            if root.tag != "{http://www.w3.org/2000/svg}svg" or len(polygons) != 2 or \
+                    any(len(p.get("points").split()) != 360 for p in polygons):
+                failures.append("the figure is not two polar diagrams of 360 points")
+        except ElementTree.ParseError as error:
+            failures.append(f"the figure does not parse: {error}")
+    for failure in failures:
+        print(failure)
+    print(f"antennes: {len(cases) + 1 - len(failures)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
