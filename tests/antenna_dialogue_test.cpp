@@ -9,6 +9,7 @@
 #include "antenna/antenna.h"
 #include "console/console.h"
 #include "pattern_generator.h"
+#include "scratch_folder.h"
 
 namespace liaison {
 namespace {
@@ -21,19 +22,13 @@ class PatternDialogueTest : public testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("liaison-dialogue-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_ / "dossier.txt");
-    fs::current_path(dir_);
+    fs::create_directories(dir_.path() / "dossier.txt");
+    fs::current_path(dir_.path());
     std::ofstream three("trois.txt", std::ios::binary);
     writePatternFile(three, 3, false);
     std::ofstream("vide.txt") << "antenne\nANTENN\n";
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
 
   // The dialogue's output for the answers; the antenna as it left it.
   std::string run(const std::string& answers) {
@@ -46,7 +41,7 @@ class PatternDialogueTest : public testing::Test {
 
   Antenna antenna;
   fs::path previous_;
-  fs::path dir_;
+  ScratchFolder dir_;
 };
 
 constexpr const char* kAskName = "\nEntrez le nom du fichier texte (sans extension) a ouvrir:\n";

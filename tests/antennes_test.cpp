@@ -15,6 +15,7 @@
 #include "antennes/maker_import.h"
 #include "antennes/svg_plot.h"
 #include "pattern_generator.h"
+#include "scratch_folder.h"
 
 namespace liaison {
 namespace {
@@ -25,15 +26,8 @@ const std::string kSource = LIAISON_SOURCE_DIR;
 
 class AntennesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("liaison-antennes-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string path(const std::string& name) { return (dir_ / name).string(); }
-  fs::path dir_;
+  std::string path(const std::string& name) { return dir_ / name; }
+  ScratchFolder dir_;
 };
 
 std::vector<std::string> linesOf(const std::string& text) {

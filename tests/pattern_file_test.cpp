@@ -11,6 +11,7 @@
 
 #include "antenna/text_file.h"
 #include "pattern_generator.h"
+#include "scratch_folder.h"
 
 namespace liaison {
 namespace {
@@ -19,18 +20,10 @@ namespace fs = std::filesystem;
 
 class PatternFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("liaison-pattern-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string write(const std::string& name, const std::string& content) {
-    const fs::path path = dir_ / name;
+    const std::string path = dir_ / name;
     std::ofstream(path, std::ios::binary) << content;
-    return path.string();
+    return path;
   }
 
   static std::string generated(int antennas, bool crlf) {
@@ -47,7 +40,7 @@ class PatternFileTest : public testing::Test {
     return std::move(*file);
   }
 
-  fs::path dir_;
+  ScratchFolder dir_;
 };
 
 // Every field, bit for bit, of the file-borne part of two antennas.
@@ -202,11 +195,11 @@ TEST_F(PatternFileTest, MalformedFieldsKeepTheirValues) {
 
 TEST_F(PatternFileTest, OnlyRegularFilesOpen) {
   fs::create_directories(dir_ / "folder.txt");
-  EXPECT_FALSE(PatternFile::open((dir_ / "folder.txt").string()));
-  EXPECT_FALSE(PatternFile::open((dir_ / "missing.txt").string()));
+  EXPECT_FALSE(PatternFile::open(dir_ / "folder.txt"));
+  EXPECT_FALSE(PatternFile::open(dir_ / "missing.txt"));
   EXPECT_FALSE(PatternFile::open(std::string("a\0b.txt", 7)));
   ASSERT_EQ(::mkfifo((dir_ / "pipe.txt").c_str(), 0600), 0);
-  EXPECT_FALSE(PatternFile::open((dir_ / "pipe.txt").string()));  // and does not wait
+  EXPECT_FALSE(PatternFile::open(dir_ / "pipe.txt"));  // and does not wait
   EXPECT_TRUE(PatternFile::open(write("plain.txt", "x")));
 }
 
