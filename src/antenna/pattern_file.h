@@ -57,7 +57,6 @@ class PatternFile {
   explicit PatternFile(RawFile file) : file_(std::move(file)) {}
   std::unique_ptr<TextReader> readerAtBlock(std::int64_t n);
 
-
   RawFile file_;
   std::uint64_t end_ = 0;                   // raw offset of the first Ctrl-Z, or the size
   std::vector<std::uint64_t> blockStarts_;  // blocks 0, spacing, 2 x spacing, ...
