@@ -1,16 +1,22 @@
 // Arbitrary bytes as a pattern file, and an antenna number: counts the
 // markers and reads the block, and checks that the block starts kept by
-// the count lead to what line reads from the file's start give.
+// the count lead to what line reads from the file's start give; then lists
+// and checks the file as antennes does.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include <sstream>
+
 #include "antenna/count_pass.h"
 #include "antenna/pattern_file.h"
+#include "antennes/layout_check.h"
+#include "antennes/listing.h"
 
 namespace {
 
@@ -70,6 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file->readBlock(n, indexed);
     check(sameFileFields(indexed, readWith(name, n, 1)));
     check(sameFileFields(indexed, readWith(name, n, 2)));
+  }
+  // The tools open files by name with ".txt": they get a copy so named.
+  const std::string copy = "/tmp/liaison-pattern-fuzz-" + std::to_string(getpid()) + ".txt";
+  if (FILE* out = std::fopen(copy.c_str(), "wb")) {
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+    std::ostringstream text, errors;
+    const int listed = liaison::listPatternFile(copy, text, errors);
+    const int checked = liaison::checkPatternFile(copy, text, errors);
+    check(listed == 0 && (checked == 0 || checked == 1) && errors.str().empty());
+    std::remove(copy.c_str());
   }
   close(descriptor);
   return 0;
