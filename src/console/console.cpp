@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <cerrno>
 #include <csignal>
 #include <istream>
 #include <limits>
