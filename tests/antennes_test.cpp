@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -214,14 +213,19 @@ TEST(Plot, KnownPatternLandsWhereExpected) {
   std::ostringstream svg;
   writePlot(svg, "A & <B>", antenna);
   const std::string text = svg.str();
-  std::smatch polygons[2];
-  std::string::const_iterator from = text.begin();
-  for (std::smatch& polygon : polygons) {
-    ASSERT_TRUE(std::regex_search(from, text.end(), polygon, std::regex("points=\"([^\"]*)\"")));
-    from = polygon.suffix().first;
+  std::string polygons[2];
+  std::size_t from = 0;
+  for (std::string& polygon : polygons) {
+    const std::string key = "points=\"";
+    const std::size_t start = text.find(key, from);
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = text.find('"', start + key.size());
+    ASSERT_NE(end, std::string::npos);
+    polygon = text.substr(start + key.size(), end - start - key.size());
+    from = end;
   }
-  auto point = [](const std::smatch& polygon, int i) {
-    std::istringstream in(polygon[1].str());
+  auto point = [](const std::string& polygon, int i) {
+    std::istringstream in(polygon);
     std::string item;
     for (int k = 0; k <= i; ++k) in >> item;
     return item;
