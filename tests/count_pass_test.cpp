@@ -1,12 +1,12 @@
 #include "antenna/count_pass.h"
 
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "scratch_folder.h"
 
 namespace liaison {
 namespace {
@@ -14,8 +14,8 @@ namespace {
 // The vectorised scan loop and the portable one agree on every count
 // and every block start, on text made of what they treat specially.
 TEST(CountPass, ScanLoopsAgree) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("liaison-scan-" + std::to_string(::getpid()));
+  const ScratchFolder folder;
+  const std::string path = folder / "scan.txt";
   std::mt19937 random(7);
   const char* const pieces[] = {"\n", "\r\n", "\r", "A", "ANTENNE", "ANTENNE\n", "x",
                                 "0123456789", "a run of 40 to 49 y"};
@@ -27,7 +27,7 @@ TEST(CountPass, ScanLoopsAgree) {
       content += piece == 8 ? std::string(40 + random() % 10, 'y') : pieces[piece];
     }
     std::ofstream(path, std::ios::binary) << content;
-    std::optional<RawFile> file = RawFile::openRegular(path.string());
+    std::optional<RawFile> file = RawFile::openRegular(path);
     ASSERT_TRUE(file);
     const CountResult fast = countPass(*file, 7, 1000, ScanLoop::Fastest);
     const CountResult portable = countPass(*file, 7, 1000, ScanLoop::Portable);
@@ -37,7 +37,6 @@ TEST(CountPass, ScanLoopsAgree) {
     EXPECT_EQ(fast.spacing, portable.spacing);
     EXPECT_EQ(fast.blockStarts, portable.blockStarts);
   }
-  std::filesystem::remove(path);
 }
 
 }  // namespace

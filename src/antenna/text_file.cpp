@@ -118,7 +118,7 @@ bool TextReader::readWholeLine(std::string& prefix, std::uint64_t& characters,
 void TextReader::skipSpace() {
   for (;;) {
     const int c = peek();
-    if (!(c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')) return;
+    if (!isCSpace(c)) return;
     get();
   }
 }

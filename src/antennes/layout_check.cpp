@@ -22,23 +22,8 @@ constexpr std::uint64_t kHorizontalHeadingBytes = 24;
 constexpr std::uint64_t kVerticalHeadingBytes = 22;
 constexpr std::size_t kMostFindings = 200;
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The number at text[at], as the file's number scan reads it.
-bool number(std::string_view text, std::size_t& at, float& value) {
-  DecimalScanner scanner;
-  std::size_t end = at;
-  while (end < text.size() && scanner.feed(text[end])) ++end;
-  if (!scanner.matched()) return false;
-  at = end - static_cast<std::size_t>(scanner.unmatchedTail());
-  value = scanner.toFloat();
-  return true;
-}
-
 void skipSpace(std::string_view text, std::size_t& at) {
-  while (at < text.size() && isSpace(text[at])) ++at;
+  while (at < text.size() && isCSpace(text[at])) ++at;
 }
 
 // "GAIN", white space, "=", white space, a number.
@@ -50,7 +35,7 @@ bool gainLine(std::string_view text) {
   ++at;
   skipSpace(text, at);
   float gain;
-  return number(text, at, gain);
+  return scanFloat(text, at, gain);
 }
 
 // Exactly two numbers, the first one `angle`; the reason when not.
@@ -59,7 +44,7 @@ std::string pairProblem(std::string_view text, int angle) {
   float first = 0;
   float second = 0;
   skipSpace(text, at);
-  const bool two = number(text, at, first) && (skipSpace(text, at), number(text, at, second));
+  const bool two = scanFloat(text, at, first) && (skipSpace(text, at), scanFloat(text, at, second));
   skipSpace(text, at);
   if (!two || at != text.size())
     return "paire « " + std::to_string(angle) + " attenuation » attendue, « " +
@@ -68,6 +53,12 @@ std::string pairProblem(std::string_view text, int angle) {
     return "angle " + std::to_string(angle) + " attendu en tete de paire, " + shortest(first) +
            " lu";
   return "";
+}
+
+std::string longLine(std::uint64_t characters) {
+  return std::to_string(characters) +
+         " caracteres : 43 au plus attendus (une ligne plus longue est lue en plusieurs fois et "
+         "decale tous les blocs suivants)";
 }
 
 // Markers among the counting chunks of a line.
@@ -135,10 +126,7 @@ int checkPatternFile(const std::string& given, std::ostream& out, std::ostream& 
     if (characters > kLongestLine && firstLongLine == 0) firstLongLine = line;
     if (line == 1) {
       firstLineMarkers = markers;
-      if (characters > kLongestLine)
-        report.at(line, std::to_string(characters) +
-                            " caracteres : 43 au plus attendus (une ligne plus longue est lue en "
-                            "plusieurs fois et decale tous les blocs suivants)");
+      if (characters > kLongestLine) report.at(line, longLine(characters));
       continue;
     }
     const std::uint64_t index = (line - 2) / kLines;
@@ -151,9 +139,7 @@ int checkPatternFile(const std::string& given, std::ostream& out, std::ostream& 
       if (block.firstFinding == 0) block.firstFinding = k;
     };
     if (characters > kLongestLine) {
-      finding(std::to_string(characters) +
-              " caracteres : 43 au plus attendus (une ligne plus longue est lue en plusieurs "
-              "fois et decale tous les blocs suivants)");
+      finding(longLine(characters));
       continue;
     }
     if (k == kGainLine && !gainLine(text)) {

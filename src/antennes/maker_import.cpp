@@ -55,12 +55,10 @@ std::vector<std::string> words(const std::string& text) {
 
 // The whole word as one number of the file grammar.
 std::optional<float> numberWord(const std::string& word) {
-  DecimalScanner scanner;
-  std::size_t taken = 0;
-  while (taken < word.size() && scanner.feed(word[taken])) ++taken;
-  if (!scanner.matched() || scanner.unmatchedTail() != 0 || taken != word.size())
-    return std::nullopt;
-  return scanner.toFloat();
+  std::size_t at = 0;
+  float value = 0;
+  if (!scanFloat(word, at, value) || at != word.size()) return std::nullopt;
+  return value;
 }
 
 std::string upper(std::string text) {

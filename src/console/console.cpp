@@ -16,11 +16,6 @@ namespace liaison {
 
 namespace {
 
-// White space as isspace() in the C locale.
-bool isSpace(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Leading integer as atoi reads it: sign, then digits.
 class IntegerScanner {
  public:
@@ -107,7 +102,7 @@ std::optional<Word> Console::readWord() {
   std::streambuf* input = in_.rdbuf();
   using Traits = std::streambuf::traits_type;
   int c = input->sgetc();
-  while (c != Traits::eof() && isSpace(c)) c = input->snextc();
+  while (c != Traits::eof() && isCSpace(c)) c = input->snextc();
   if (c == Traits::eof()) return std::nullopt;
 
   Word word;
@@ -122,7 +117,7 @@ std::optional<Word> Console::readWord() {
     if (decimalGoing) decimalGoing = decimal.feed(ch);
     if (integerGoing) integerGoing = integer.feed(ch);
     c = input->snextc();
-  } while (c != Traits::eof() && !isSpace(c));
+  } while (c != Traits::eof() && !isCSpace(c));
   word.number = decimal.toDouble();
   word.integer = integer.value();
   return word;

@@ -118,4 +118,14 @@ T DecimalScanner::convert() const {
 double DecimalScanner::toDouble() const { return convert<double>(); }
 float DecimalScanner::toFloat() const { return convert<float>(); }
 
+bool scanFloat(std::string_view text, std::size_t& at, float& value) {
+  DecimalScanner scanner;
+  std::size_t end = at;
+  while (end < text.size() && scanner.feed(text[end])) ++end;
+  if (!scanner.matched()) return false;
+  at = end - static_cast<std::size_t>(scanner.unmatchedTail());
+  value = scanner.toFloat();
+  return true;
+}
+
 }  // namespace liaison

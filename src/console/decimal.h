@@ -5,9 +5,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace liaison {
+
+// White space as isspace() in the C locale: what ends a typed word and
+// what a number scan skips.
+inline bool isCSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Recognises the longest number at the front of a character sequence, fed
 // one character at a time, and converts it with a single rounding to the
@@ -57,5 +65,9 @@ class DecimalScanner {
   bool sticky_ = false;                  // a non-zero digit was dropped
   std::array<char, kKeptDigits> kept_{};
 };
+
+// The longest number at text[at], as a float: at moves past it.  On no
+// number, at and value stay as they were.
+bool scanFloat(std::string_view text, std::size_t& at, float& value);
 
 }  // namespace liaison
