@@ -73,21 +73,31 @@ TEST_F(AntennesTest, EachDepartureIsOneFindingAtItsLine) {
     const char* becomes;  // its new text
     const char* append;   // bytes added at the end
     int dropLast;         // lines removed at the end
-    int findingLine;
-    const char* message;  // part of the finding
+    const char* finding;  // after "FILE:"
   } const cases[] = {
-      {"marker", 744, "ANTENN 2 : secteur", "", 0, 744, "1 marqueurs ANTENNE pour 2 blocs"},
-      {"first line", 1, "ANTENNE en trop", "", 0, 1, "3 marqueurs ANTENNE pour 2 blocs"},
-      {"long line", 6, "Ouverture horizontale : 65 deg, soit 12 dBd.", "", 0, 6,
-       "44 caracteres : 43 au plus"},
-      {"gain", 4, "GAIN : 17.00", "", 0, 4, "ligne « GAIN = nombre » attendue"},
-      {"heading", 21, "HORIZONTAL 360 degres : ", "", 0, 21, "en-tete horizontal de 25 octets"},
-      {"vertical heading", 383, "VERTICAL 360 degres:", "", 0, 383,
-       "en-tete vertical de 21 octets"},
-      {"angle", 31, "10 0.28", "", 0, 31, "angle 9 attendu en tete de paire, 10 lu"},
-      {"pair", 500, "116", "", 0, 500, "paire « 116 attenuation » attendue"},
-      {"missing pairs", 0, "", "", 2, 1483, "le bloc 2 s'arrete apres 740 lignes"},
-      {"Ctrl-Z", 0, "", "\x1a" "suite\n", 0, 1486, "Ctrl-Z avant la fin du fichier"},
+      {"marker", 744, "ANTENN 2 : secteur", "", 0,
+       "744: 1 marqueur ANTENNE pour 2 blocs de 742 lignes : un par bloc attendu "
+       "(le bloc 2 en a 0)"},
+      {"first line", 1, "ANTENNE en trop", "", 0,
+       "1: 3 marqueurs ANTENNE pour 2 blocs de 742 lignes : un par bloc attendu "
+       "(la premiere ligne en a 1)"},
+      {"long line", 6, "Ouverture horizontale : 65 deg, soit 12 dBd.", "", 0,
+       "6: 44 caracteres : 43 au plus attendus (une ligne plus longue est lue en plusieurs "
+       "fois et decale tous les blocs suivants)"},
+      {"gain", 4, "GAIN : 17.00", "", 0, "4: ligne « GAIN = nombre » attendue, « GAIN : 17.00 » lu"},
+      {"heading", 21, "HORIZONTAL 360 degres : ", "", 0,
+       "21: en-tete horizontal de 25 octets fin de ligne comprise : 24 attendus "
+       "(le saut de 24 octets le passe)"},
+      {"vertical heading", 383, "VERTICAL 360 degres:", "", 0,
+       "383: en-tete vertical de 21 octets fin de ligne comprise : 22 attendus "
+       "(le saut de 22 octets le passe)"},
+      {"angle", 31, "10 0.28", "", 0, "31: angle 9 attendu en tete de paire, 10 lu"},
+      {"pair", 500, "116", "", 0, "500: paire « 116 attenuation » attendue, « 116 » lu"},
+      {"missing pairs", 0, "", "", 2,
+       "1483: le bloc 2 s'arrete apres 740 lignes : 742 attendues (ses paires manquantes "
+       "ne sont pas lues)"},
+      {"Ctrl-Z", 0, "", "\x1a" "suite\n", 0,
+       "1486: Ctrl-Z avant la fin du fichier : ce qui le suit n'est jamais lu"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,12 +111,7 @@ TEST_F(AntennesTest, EachDepartureIsOneFindingAtItsLine) {
     std::ofstream(file, std::ios::binary) << content;
     std::ostringstream out, err;
     EXPECT_EQ(checkPatternFile(file, out, err), 1);
-    const std::vector<std::string> report = linesOf(out.str());
-    ASSERT_EQ(report.size(), 2u) << out.str();
-    EXPECT_EQ(report[0].rfind(file + ":" + std::to_string(c.findingLine) + ": ", 0), 0u)
-        << report[0];
-    EXPECT_NE(report[0].find(c.message), std::string::npos) << report[0];
-    EXPECT_EQ(report[1], file + " : 1 anomalie");
+    EXPECT_EQ(out.str(), file + ":" + c.finding + "\n" + file + " : 1 anomalie\n");
   }
 }
 
@@ -162,6 +167,26 @@ TEST_F(AntennesTest, ImportedFilesFollowTheLayoutAndKeepTheValues) {
   EXPECT_NE(std::find(head.begin(), head.end(), "Source : secteur.msi"), head.end());
 }
 
+TEST_F(AntennesTest, ImportedFieldsNeverCountAsMarkers) {
+  // Its tilt and comment put "ANTENNE" where a counting chunk starts
+  // ("Tilt : " and "Commentaire : " are 7 and 14 characters long).
+  const std::string output = path("marqueurs.txt");
+  std::ostringstream out, err;
+  ASSERT_EQ(importMakerFiles({kSource + "/tests/fixtures/maker/marqueurs.msi"}, output, out, err),
+            0)
+      << err.str();
+  std::optional<PatternFile> file = PatternFile::open(output);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->countAntennas(), 1);
+  const std::vector<std::string> head = file->blockHead(1, 19);
+  EXPECT_EQ(head[0], "ANTENNE 1 : Antenne PANNEAU");
+  EXPECT_EQ(head[1], "Constructeur : AntenneS Antenne");
+  EXPECT_EQ(head[8], "Tilt : Antenne");
+  EXPECT_EQ(head[13], "Commentaire : Antenne de toit, AntenneAnten");
+  std::ostringstream check, checkErr;
+  EXPECT_EQ(checkPatternFile(output, check, checkErr), 0) << check.str();
+}
+
 TEST_F(AntennesTest, ImportRefusesBadMakerFilesWithFileAndLine) {
   const std::string maker = kSource + "/tests/fixtures/maker/";
   struct Case {
@@ -172,6 +197,14 @@ TEST_F(AntennesTest, ImportRefusesBadMakerFilesWithFileAndLine) {
       {"valeur_invalide.msi", "valeur_invalide.msi:465: attenuation en dB (nombre positif) "
                               "attendue, « beaucoup » lu"},
   };
+  {
+    SCOPED_TRACE("missing file");
+    std::ostringstream out, err;
+    EXPECT_EQ(importMakerFiles({maker + "absent.msi"}, path("refuse.txt"), out, err), 1);
+    EXPECT_EQ(err.str(), "antennes: " + maker +
+                             "absent.msi: fichier introuvable ou illisible (fichier ordinaire "
+                             "attendu)\n");
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::ostringstream out, err;

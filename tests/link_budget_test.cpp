@@ -146,26 +146,33 @@ TEST(ReceivedPower, TenWattsTenKilometres) {
 }
 
 TEST(ReceivedPower, EvaluatedLeftToRightFromStoredTerms) {
-  Antenna antenna = indexedAntenna(0, 0);
-  antenna.set(Vector3(0.1f, 0.2f, 0.03f), 20, 900, 120, -2, 3);
-  antenna.gain = 17.3f;
-  Mobile mobile;
-  mobile.set(Vector3(1.5f, -0.8f, 0), 1.1f, 0.7f);
-  std::ostringstream out;
-  const float power = receivedPower(antenna, mobile, out);
-
-  const float horizontal = horizontalAttenuation(antenna, mobile);
-  const float vertical = verticalAttenuation(antenna, mobile);
-  const float range = distance(antenna, mobile);
-  const float freeSpace = freeSpaceLoss(900, range);
-  const float total = static_cast<float>(double{horizontal} + vertical + freeSpace);
-  double expected = 10.0 * std::log10(20.0 * 1000.0);
-  expected = expected + double{17.3f};
-  expected = expected - double{3.0f};
-  expected = expected - double{total};
-  expected = expected + double{1.1f};
-  expected = expected - double{0.7f};
-  EXPECT_EQ(bits(power), bits(static_cast<float>(expected)));
+  // Uniform tables, so that any entry gives the attenuations; the mobile 5
+  // km away, (3, 4, 0).  The expected figures were worked in double with
+  // Python, each stored result rounded to float: L = 105.46424865722656,
+  // T = 132.76425170898438, P = -75.79395294189453 for the first case.
+  // Summing P in float, or leaving T unrounded, gives -75.7939453125; the
+  // second case differs the other way (-68.04395294189453).
+  struct Case {
+    float horizontal, vertical, frequency, power, gain, loss, mobileGain, mobileLoss;
+    float freeSpace, received;
+  } const cases[] = {
+      {12.46f, 14.84f, 900, 20, 15.52f, 1.25f, 0.16f, 0.47f, 105.46424865722656f,
+       -75.79395294189453f},
+      {3.64f, 17.35f, 450, 5, 15.24f, 0.36f, 1.85f, 1.33f, 99.44364929199219f, -68.0439453125f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.received);
+    Antenna antenna;
+    for (PatternEntry& entry : antenna.horizontalPattern) entry.attenuation = c.horizontal;
+    for (PatternEntry& entry : antenna.verticalPattern) entry.attenuation = c.vertical;
+    antenna.set(Vector3(0, 0, 0), c.power, c.frequency, 0, 0, c.loss);
+    antenna.gain = c.gain;
+    Mobile mobile;
+    mobile.set(Vector3(3, 4, 0), c.mobileGain, c.mobileLoss);
+    EXPECT_EQ(bits(freeSpaceLoss(c.frequency, 5)), bits(c.freeSpace));
+    std::ostringstream out;
+    EXPECT_EQ(bits(receivedPower(antenna, mobile, out)), bits(c.received));
+  }
 }
 
 TEST(ReceivedPower, UndefinedFiguresAreNotPrintedAsNumbers) {

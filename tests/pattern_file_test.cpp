@@ -3,12 +3,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "antenna/count_pass.h"
+#include "antenna/pattern_layout.h"
 #include "antenna/text_file.h"
 #include "pattern_generator.h"
 #include "scratch_folder.h"
@@ -18,18 +21,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string generated(int antennas, bool crlf) {
+  std::ostringstream out;
+  writePatternFile(out, antennas, crlf);
+  return out.str();
+}
+
 class PatternFileTest : public testing::Test {
  protected:
   std::string write(const std::string& name, const std::string& content) {
     const std::string path = dir_ / name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
-  }
-
-  static std::string generated(int antennas, bool crlf) {
-    std::ostringstream out;
-    writePatternFile(out, antennas, crlf);
-    return out.str();
   }
 
   static PatternFile openCounted(const std::string& path, std::int64_t* count = nullptr) {
@@ -61,6 +64,15 @@ Antenna sentinelAntenna() {
   return antenna;
 }
 
+// The reference: block n read by line reads from the file's start, as
+// if nothing had been learnt from the count.
+void readFromStart(const std::string& path, std::int64_t n, Antenna& antenna) {
+  std::optional<PatternFile> file = PatternFile::open(path);
+  ASSERT_TRUE(file);
+  file->countAntennas(1);  // keeps block 0 only: every block is reached by line reads
+  file->readBlock(n, antenna);
+}
+
 TEST_F(PatternFileTest, CountsMarkerChunks) {
   const std::string longLine(7 * 40000, 'x');  // longer than half the read buffer
   struct Case {
@@ -78,7 +90,7 @@ TEST_F(PatternFileTest, CountsMarkerChunks) {
       {"last line without LF", "x\nANTENNE", 1},
       {"CR LF", "ANTENNE\r\nANTENNE\r\n", 2},
       {"CR inside the marker", "ANTEN\rNE\n", 0},
-      {"stops at Ctrl-Z", "ANTENNE\n\x1a" "ANTENNE\n", 1},
+      {"stops at Ctrl-Z", "ANTENNE\n\x1a\nANTENNE\n", 1},  // 2 if read past it
       {"Ctrl-Z inside a line", "ANTEN\x1aNE\n", 0},
       {"far into a long line", longLine + "ANTENNE\n", 1},
       {"long CR LF line", longLine + "ANTENNE\r\nANTENNE\r\n", 2},
@@ -140,21 +152,104 @@ TEST_F(PatternFileTest, CrLfFileReadsAsTheLfFile) {
 }
 
 TEST_F(PatternFileTest, ALineOf44CharactersTakesTwoLineReads) {
-  const std::string blocks = generated(2, false);
-  const std::string body = blocks.substr(blocks.find('\n') + 1);
-  std::int64_t count = 0;
-  // 43 characters: one line read, every field in its place.
-  PatternFile fits = openCounted(write("43.txt", std::string(43, 'a') + "\n" + body), &count);
-  ASSERT_EQ(count, 2);
-  Antenna antenna = sentinelAntenna();
-  fits.readBlock(2, antenna);
-  EXPECT_EQ(antenna.gain, 15.5f);
-  // 44 characters: the LF takes a read of its own and every later step
-  // is one line early; the GAIN scan meets "Nom : ..." and stops.
-  PatternFile shifted = openCounted(write("44.txt", std::string(44, 'a') + "\n" + body));
-  antenna = sentinelAntenna();
-  shifted.readBlock(2, antenna);
-  EXPECT_EQ(antenna.gain, -999.0f);
+  // The file's first line replaced.  With 43 characters it takes one line
+  // read and every field is in its place; with 44 the LF takes a read of
+  // its own and every later step is one line early, so that the GAIN scan
+  // meets "Nom : ..." and stops.  A CR before the LF is dropped, so it
+  // does not lengthen the line.
+  struct Case {
+    int characters;
+    bool crlf;
+    float gain;  // of antenna 2, read from the start and from its kept start
+  } const cases[] = {
+      {43, false, 15.5f},
+      {44, false, -999.0f},
+      {43, true, 15.5f},
+      {44, true, -999.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.characters << (c.crlf ? " CR LF" : " LF"));
+    const std::string blocks = generated(2, c.crlf);
+    const std::string body = blocks.substr(blocks.find('\n') + 1);
+    const std::string path = write("first.txt", std::string(static_cast<std::size_t>(c.characters), 'a') +
+                                                    (c.crlf ? "\r\n" : "\n") + body);
+    std::int64_t count = 0;
+    PatternFile file = openCounted(path, &count);
+    ASSERT_EQ(count, 2);
+    Antenna kept = sentinelAntenna();
+    file.readBlock(2, kept);
+    EXPECT_EQ(kept.gain, c.gain);
+    Antenna fromStart = sentinelAntenna();
+    readFromStart(path, 2, fromStart);
+    EXPECT_EQ(fromStart.gain, c.gain);
+  }
+}
+
+// A CR LF file of 40 antennas whose pairs are all 43 characters long (the
+// attenuation padded with zeros), so that almost every line needs the CR
+// rule to take one line read.  Its first line holds up to 43 characters
+// of `shift`, and the filler lines "-" the rest, 42 more at most each.
+std::string paddedCrLfFile(std::size_t shift) {
+  std::istringstream in(generated(40, true));
+  std::string content;
+  auto take = [&](std::size_t most) {
+    const std::size_t taken = std::min(shift, most);
+    shift -= taken;
+    return taken;
+  };
+  for (std::string line; std::getline(in, line);) {
+    line.pop_back();  // the CR
+    const bool pair = !line.empty() && line[0] >= '0' && line[0] <= '9' &&
+                      line.find('.') != std::string::npos;
+    if (content.empty()) line = std::string(take(layout::kLongestLine), '.');
+    if (line == "-") line += std::string(take(layout::kLongestLine - 1), '-');
+    if (pair) line.resize(layout::kLongestLine, '0');
+    content += line + "\r\n";
+  }
+  return content;
+}
+
+TEST_F(PatternFileTest, CrLfAcrossBufferEnds) {
+  // A CR that ends what one buffer holds, its LF at the start of the next:
+  // the count pass looks at the bytes of its first buffer less the
+  // overlap; the reader's first buffer starts at block 1, after the file's
+  // first line.
+  auto countEnd = [](std::size_t) { return kCountBufferSize - kCountBufferOverlap; };
+  auto readerEnd = [](std::size_t shift) {
+    return std::min(shift, std::size_t{layout::kLongestLine}) + 2 + TextReader::kBufferSize;
+  };
+  const std::function<std::size_t(std::size_t)> boundaries[] = {countEnd, readerEnd};
+  const std::string plain = paddedCrLfFile(0);
+  ASSERT_GT(plain.size(), 2 * kCountBufferSize);
+  PatternFile reference = openCounted(write("plain.txt", generated(40, false)));
+  for (const auto& boundary : boundaries) {
+    // Some shift puts a pair's CR at the boundary's last byte; the bytes
+    // there are those of the unshifted file `shift` bytes earlier.
+    std::size_t shift = 0;
+    for (; shift < 2000; ++shift) {
+      const std::size_t cr = boundary(shift) - 1 - shift;
+      if (plain[cr] == '\r' && plain.rfind('\n', cr) + 1 + layout::kLongestLine == cr) break;
+    }
+    ASSERT_LT(shift, 2000u);
+    SCOPED_TRACE(boundary(shift));
+    const std::string content = paddedCrLfFile(shift);
+    ASSERT_EQ(content.substr(boundary(shift) - 1, 2), "\r\n");
+    const std::string path = write("padded.txt", content);
+    std::int64_t count = 0;
+    PatternFile file = openCounted(path, &count);
+    ASSERT_EQ(count, 40);
+    for (std::int64_t n : {std::int64_t{2}, std::int64_t{9}, std::int64_t{33}, std::int64_t{40}}) {
+      SCOPED_TRACE(n);
+      Antenna expected = sentinelAntenna();
+      reference.readBlock(n, expected);
+      Antenna kept = sentinelAntenna();
+      file.readBlock(n, kept);
+      expectSameFileFields(kept, expected);
+      Antenna fromStart = sentinelAntenna();
+      readFromStart(path, n, fromStart);
+      expectSameFileFields(fromStart, expected);
+    }
+  }
 }
 
 TEST_F(PatternFileTest, EndsAtCtrlZ) {
@@ -203,14 +298,6 @@ TEST_F(PatternFileTest, OnlyRegularFilesOpen) {
   EXPECT_TRUE(PatternFile::open(write("plain.txt", "x")));
 }
 
-// The reference: block n read by line reads from the file's start, as
-// if nothing had been learnt from the count.
-void readFromStart(const std::string& path, std::int64_t n, Antenna& antenna) {
-  std::optional<PatternFile> file = PatternFile::open(path);
-  ASSERT_TRUE(file);
-  file->countAntennas(1);  // keeps block 0 only: every block is reached by line reads
-  file->readBlock(n, antenna);
-}
 
 TEST_F(PatternFileTest, KeptBlockStartsGiveTheResultsOfReadingFromTheStart) {
   // Lines of every length around 44, CRs alone and before LFs, markers

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <string_view>
+
+#include "antenna/pattern_layout.h"
 
 namespace liaison {
 
@@ -35,6 +38,14 @@ double parabolic(double theta, double beamwidth, double maximum) {
 // Degrees between entry i and direction 0 of the table, either way round.
 double fromZero(int i) { return std::min(i, 360 - i); }
 
+// A heading that the byte move passes exactly: with CR LF, one character
+// shorter (the space before its colon goes).
+std::string heading(std::string_view text, bool crlf) {
+  std::string line(text);
+  if (crlf) line.erase(line.size() - 2, 1);
+  return line;
+}
+
 std::string pair(int angle, double attenuation) {
   char text[32];
   std::snprintf(text, sizeof text, "%d %.2f", angle, attenuation);
@@ -52,7 +63,7 @@ void writePatternFile(std::ostream& out, int antennas, bool crlf) {
     const Shape& shape = kShapes[static_cast<std::size_t>(n - 1) % std::size(kShapes)];
     const bool omni = shape.horizontalBeamwidth == 0;
     char number[64];
-    line("ANTENNE " + std::to_string(n) + " : " + shape.kind);
+    line(std::string(layout::kMarker) + " " + std::to_string(n) + " : " + shape.kind);
     line(std::string("Nom : ") + shape.name);
     std::snprintf(number, sizeof number, "GAIN = %.2f", shape.gain);
     line(number);
@@ -71,13 +82,14 @@ void writePatternFile(std::ostream& out, int antennas, bool crlf) {
     line("Modele : min(12 (t/t3dB)^2, max)");
     line("Unite des gains : dBi");
     line("Unite des attenuations : dB");
-    for (int i = 0; i < 9; ++i) line("-");
-    line(crlf ? "HORIZONTAL 360 degres:" : "HORIZONTAL 360 degres :");
-    for (int i = 0; i < 360; ++i)
+    constexpr int kDescribed = 7;  // the lines above, from "Type"
+    for (int i = kDescribed; i < layout::kDescriptionLines; ++i) line("-");
+    line(heading(layout::kHorizontalHeading, crlf));
+    for (int i = 0; i < layout::kEntries; ++i)
       line(pair(i, omni ? 0.0 : parabolic(fromZero(i), shape.horizontalBeamwidth, shape.maximum)));
     line("FIN HORIZONTAL");
-    line(crlf ? "VERTICAL 360 degres:" : "VERTICAL 360 degres :");
-    for (int i = 0; i < 360; ++i) {
+    line(heading(layout::kVerticalHeading, crlf));
+    for (int i = 0; i < layout::kEntries; ++i) {
       // An omnidirectional antenna radiates alike to the front and the
       // back: its elevation is counted from the nearer horizon.
       const double theta = omni ? std::min(fromZero(i), std::abs(180.0 - i)) : fromZero(i);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -13,13 +14,12 @@ namespace liaison {
 
 namespace {
 
-constexpr char kMarker[] = "ANTENNE";
-constexpr std::size_t kMarkerLength = 7;       // also the length of a counting chunk
-constexpr std::uint64_t kLineReadLength = 44;  // LF included
-constexpr std::size_t kBufferSize = 256 * 1024;
-// A marker's last 6 bytes may lie past a buffer's end: that many bytes are
-// carried to the next buffer before they are looked at.
-constexpr std::size_t kOverlap = kMarkerLength - 1;
+using layout::kLineReadLength;
+constexpr std::string_view kMarker = layout::kMarker;
+constexpr std::size_t kMarkerLength = layout::kChunkLength;
+static_assert(kMarker.size() == kMarkerLength);
+constexpr std::size_t kBufferSize = kCountBufferSize;
+constexpr std::size_t kOverlap = kCountBufferOverlap;
 
 // Where 64 bytes hold an LF and an 'A': bit i for byte i.
 struct ByteMasks {
@@ -49,7 +49,7 @@ class Pass {
   // An 'A' at raw offset `offset`, with `following` readable bytes from it.
   void letterA(const char* text, std::uint64_t offset, std::size_t following) {
     if ((offset - lineStart_) % kMarkerLength == 0 && following >= kMarkerLength &&
-        std::memcmp(text, kMarker, kMarkerLength) == 0)
+        std::memcmp(text, kMarker.data(), kMarkerLength) == 0)
       ++result_.markers;
   }
 
@@ -62,6 +62,8 @@ class Pass {
       return false;
     // Each LF covers the 43 positions after it: a position between the
     // first and the last LF left uncovered lies in a line of 44 or more.
+    static_assert(kLineReadLength == 1 + 1 + 2 + 4 + 8 + 16 + 12,
+                  "the smear below covers an LF and the kLineReadLength - 1 positions after it");
     std::uint64_t covered = lineFeeds;
     covered |= covered << 1;
     covered |= covered << 2;
@@ -197,12 +199,18 @@ Scanner bestScanner() {
   return portable::scan;
 }
 
+Scanner fastestScanner() {
+  static const Scanner fastest = bestScanner();
+  return fastest;
+}
+
 }  // namespace
+
+bool vectorScanLoopAvailable() { return fastestScanner() != portable::scan; }
 
 CountResult countPass(RawFile& file, std::uint64_t linesPerBlock, std::size_t maxBlockStarts,
                       ScanLoop loop) {
-  static const Scanner fastest = bestScanner();
-  const Scanner scan = loop == ScanLoop::Fastest ? fastest : portable::scan;
+  const Scanner scan = loop == ScanLoop::Fastest ? fastestScanner() : portable::scan;
   const auto buffer = std::make_unique<char[]>(kBufferSize);
   Pass pass(linesPerBlock, maxBlockStarts);
   std::uint64_t bufferOffset = 0;  // raw offset of buffer[0]

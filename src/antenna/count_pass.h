@@ -6,9 +6,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "antenna/pattern_layout.h"
 #include "antenna/text_file.h"
 
 namespace liaison {
+
+// The pass reads the file through a buffer of this size.  A marker's last
+// bytes may lie past a buffer's end, so the last kCountBufferOverlap bytes
+// read are carried to the next buffer before they are looked at: the
+// bytes looked at per buffer end kCountBufferOverlap before its end.
+inline constexpr std::size_t kCountBufferSize = 256 * 1024;
+inline constexpr std::size_t kCountBufferOverlap = layout::kChunkLength - 1;
 
 struct CountResult {
   std::int64_t markers = 0;
@@ -26,5 +34,8 @@ struct CountResult {
 enum class ScanLoop { Fastest, Portable };
 CountResult countPass(RawFile& file, std::uint64_t linesPerBlock, std::size_t maxBlockStarts,
                       ScanLoop loop = ScanLoop::Fastest);
+
+// Whether the fastest scan loop is another than the portable one here.
+bool vectorScanLoopAvailable();
 
 }  // namespace liaison

@@ -9,6 +9,8 @@ namespace liaison {
 
 namespace {
 
+static_assert(std::tuple_size_v<Pattern> == layout::kEntries);
+
 void scanPairs(TextReader& reader, Pattern& pattern) {
   for (PatternEntry& entry : pattern)
     if (reader.scanNumber(entry.angle)) reader.scanNumber(entry.attenuation);
@@ -46,20 +48,18 @@ std::unique_ptr<TextReader> PatternFile::readerAtBlock(std::int64_t n) {
 
 void PatternFile::readBlock(std::int64_t n, Antenna& antenna, BlockPositions* positions) {
   const std::unique_ptr<TextReader> reader = readerAtBlock(n);
-  reader->readLine();
-  reader->readLine();
+  for (int i = 0; i < layout::kLeadingLines; ++i) reader->readLine();
   if (positions) positions->gainLine = reader->position();
   if (reader->scanLiteral("GAIN")) {
     reader->skipSpace();
     if (reader->scanLiteral("=")) reader->scanNumber(antenna.gain);
   }
-  for (int i = 0; i < 17; ++i) reader->readLine();
-  reader->seek(reader->position() + 24);
+  for (int i = 0; i < layout::kReadsAfterGain; ++i) reader->readLine();
+  reader->seek(reader->position() + layout::kHorizontalHeadingBytes);
   if (positions) positions->horizontalTable = reader->position();
   scanPairs(*reader, antenna.horizontalPattern);
-  reader->readLine();
-  reader->readLine();
-  reader->seek(reader->position() + 22);
+  for (int i = 0; i < layout::kReadsAfterHorizontalTable; ++i) reader->readLine();
+  reader->seek(reader->position() + layout::kVerticalHeadingBytes);
   if (positions) positions->verticalTable = reader->position();
   scanPairs(*reader, antenna.verticalPattern);
 }

@@ -1,9 +1,8 @@
 // The pattern file: antenna markers, and the block of antenna n.
 //
-// Antenna n's block is reached by (n - 1) x 742 + 1 line reads from the
-// start of the file; its GAIN line follows two more, its horizontal pairs
-// start 17 line reads and a 24-byte move later, its vertical pairs 2 line
-// reads and a 22-byte move after the last horizontal pair.
+// Antenna n's block is reached by (n - 1) blocks of line reads, plus the
+// file's own first line, from the start of the file; the steps within a
+// block are those of pattern_layout.h.
 #pragma once
 
 #include <cstdint>
@@ -13,19 +12,20 @@
 #include <vector>
 
 #include "antenna/antenna.h"
+#include "antenna/pattern_layout.h"
 #include "antenna/text_file.h"
 
 namespace liaison {
 
 class PatternFile {
  public:
-  static constexpr int kLinesPerBlock = 742;
+  static constexpr int kLinesPerBlock = layout::kLinesPerBlock;
   static constexpr std::size_t kMaxBlockStarts = 1 << 16;  // 512 KiB
 
   static std::optional<PatternFile> open(const std::string& name);
 
-  // Reads the file once: counts the chunks that are exactly "ANTENNE" (a
-  // chunk ends after an LF or after 7 characters) and notes where the
+  // Reads the file once: counts the chunks that are exactly the marker
+  // (a chunk ends after an LF or after 7 characters) and notes where the
   // line reads of each block begin, so that readBlock need not read the
   // file again from its start.  At most maxBlockStarts are kept: past it
   // every second one is dropped and the spacing doubles, so memory stays

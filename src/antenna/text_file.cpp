@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "antenna/pattern_layout.h"
 #include "console/decimal.h"
 
 namespace liaison {
@@ -96,7 +97,7 @@ int TextReader::get() {
 }
 
 void TextReader::readLine(std::string* text) {
-  for (int taken = 0; taken < 44; ++taken) {
+  for (std::uint64_t taken = 0; taken < layout::kLineReadLength; ++taken) {
     const int c = get();
     if (c == kEnd || c == '\n') return;
     if (text) *text += static_cast<char>(c);

@@ -67,8 +67,10 @@ class TextReader {
   bool scanLiteral(const char* text);
   void skipSpace();
 
- private:
+  // Raw bytes are read this many at a time.
   static constexpr std::size_t kBufferSize = 64 * 1024;
+
+ private:
   // Makes at least two raw bytes visible (or all that remain), so that a
   // CR can see whether an LF follows.
   void ensureTwo();

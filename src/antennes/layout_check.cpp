@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "antenna/pattern_layout.h"
 #include "antenna/text_file.h"
 #include "antennes/pattern_source.h"
 #include "console/decimal.h"
@@ -12,15 +13,21 @@ namespace liaison {
 
 namespace {
 
-constexpr std::uint64_t kLines = PatternFile::kLinesPerBlock;
-constexpr std::uint64_t kLongestLine = 43;   // characters before the line end
+constexpr std::uint64_t kLines = layout::kLinesPerBlock;
+constexpr std::uint64_t kLongestLine = layout::kLongestLine;  // characters before the line end
 constexpr std::size_t kKept = 256;           // characters of a line looked at
-constexpr std::uint64_t kGainLine = 3;       // lines of a block, from 1
-constexpr std::uint64_t kHorizontalHeading = 20;
-constexpr std::uint64_t kVerticalHeading = 382;
-constexpr std::uint64_t kHorizontalHeadingBytes = 24;
-constexpr std::uint64_t kVerticalHeadingBytes = 22;
+constexpr std::uint64_t kGainLine = layout::kGainLine;  // lines of a block, from 1
+constexpr std::uint64_t kHorizontalHeading = layout::kHorizontalHeadingLine;
+constexpr std::uint64_t kVerticalHeading = layout::kVerticalHeadingLine;
+constexpr std::uint64_t kHorizontalHeadingBytes = layout::kHorizontalHeadingBytes;
+constexpr std::uint64_t kVerticalHeadingBytes = layout::kVerticalHeadingBytes;
+constexpr std::uint64_t kEntries = layout::kEntries;
 constexpr std::size_t kMostFindings = 200;
+
+// "1 ligne", "2 lignes".
+std::string counted(std::uint64_t n, const std::string& noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
 
 void skipSpace(std::string_view text, std::size_t& at) {
   while (at < text.size() && isCSpace(text[at])) ++at;
@@ -56,16 +63,16 @@ std::string pairProblem(std::string_view text, int angle) {
 }
 
 std::string longLine(std::uint64_t characters) {
-  return std::to_string(characters) +
-         " caracteres : 43 au plus attendus (une ligne plus longue est lue en plusieurs fois et "
+  return counted(characters, "caractere") + " : " + std::to_string(kLongestLine) +
+         " au plus attendus (une ligne plus longue est lue en plusieurs fois et "
          "decale tous les blocs suivants)";
 }
 
 // Markers among the counting chunks of a line.
 int markersIn(std::string_view text) {
   int markers = 0;
-  for (std::size_t at = 0; at + 7 <= text.size(); at += 7)
-    if (text.substr(at, 7) == "ANTENNE") ++markers;
+  for (std::size_t at = 0; at + layout::kChunkLength <= text.size(); at += layout::kChunkLength)
+    if (text.substr(at, layout::kChunkLength) == layout::kMarker) ++markers;
   return markers;
 }
 
@@ -145,12 +152,14 @@ int checkPatternFile(const std::string& given, std::ostream& out, std::ostream& 
     if (k == kGainLine && !gainLine(text)) {
       finding("ligne « GAIN = nombre » attendue, « " + text + " » lu");
     } else if (k == kHorizontalHeading && bytes != kHorizontalHeadingBytes) {
-      finding("en-tete horizontal de " + std::to_string(bytes) +
-              " octets fin de ligne comprise : 24 attendus (le saut de 24 octets le passe)");
+      finding("en-tete horizontal de " + counted(bytes, "octet") + " fin de ligne comprise : " +
+              std::to_string(kHorizontalHeadingBytes) + " attendus (le saut de " +
+              std::to_string(kHorizontalHeadingBytes) + " octets le passe)");
     } else if (k == kVerticalHeading && bytes != kVerticalHeadingBytes) {
-      finding("en-tete vertical de " + std::to_string(bytes) +
-              " octets fin de ligne comprise : 22 attendus (le saut de 22 octets le passe)");
-    } else if (k > kHorizontalHeading && k < kHorizontalHeading + 361) {
+      finding("en-tete vertical de " + counted(bytes, "octet") + " fin de ligne comprise : " +
+              std::to_string(kVerticalHeadingBytes) + " attendus (le saut de " +
+              std::to_string(kVerticalHeadingBytes) + " octets le passe)");
+    } else if (k > kHorizontalHeading && k <= kHorizontalHeading + kEntries) {
       if (k == kHorizontalHeading + 1) block.horizontalStart = start;
       const std::string problem = pairProblem(text, static_cast<int>(k - kHorizontalHeading - 1));
       if (!problem.empty()) finding(problem);
@@ -165,8 +174,8 @@ int checkPatternFile(const std::string& given, std::ostream& out, std::ostream& 
   const std::uint64_t lastBlockLines = line < 2 ? 0 : (line - 2) % kLines + 1;
   if (!blocks.empty() && lastBlockLines != kLines)
     report.at(line, "le bloc " + std::to_string(blocks.size()) + " s'arrete apres " +
-                        std::to_string(lastBlockLines) +
-                        " lignes : 742 attendues (ses paires manquantes ne sont pas lues)");
+                        counted(lastBlockLines, "ligne") + " : " + std::to_string(kLines) +
+                        " attendues (ses paires manquantes ne sont pas lues)");
 
   // Ctrl-Z ends the file for liaison; anything after it is never read.
   if (file.end() < file.raw().size())
@@ -185,9 +194,10 @@ int checkPatternFile(const std::string& given, std::ostream& out, std::ostream& 
         break;
       }
     }
-    report.at(where, std::to_string(source->count) + " marqueurs ANTENNE pour " +
-                         std::to_string(blockCount) + " blocs de 742 lignes : un par bloc attendu (" +
-                         which + ")");
+    report.at(where, counted(static_cast<std::uint64_t>(source->count), "marqueur") + " " +
+                         std::string(layout::kMarker) + " pour " +
+                         counted(static_cast<std::uint64_t>(blockCount), "bloc") + " de " +
+                         std::to_string(kLines) + " lignes : un par bloc attendu (" + which + ")");
   }
 
   // Where liaison's byte moves land, against where the tables begin, for
@@ -204,13 +214,15 @@ int checkPatternFile(const std::string& given, std::ostream& out, std::ostream& 
     if (clearToHorizontal && block.horizontalStart != 0 &&
         positions.horizontalTable != block.horizontalStart)
       report.at(first + kHorizontalHeading,
-                "le saut de 24 octets arrive a l'octet " +
+                "le saut de " + std::to_string(kHorizontalHeadingBytes) +
+                    " octets arrive a l'octet " +
                     std::to_string(positions.horizontalTable) + ", le tableau horizontal commence a l'octet " +
                     std::to_string(block.horizontalStart));
     if (clearToVertical && block.verticalStart != 0 &&
         positions.verticalTable != block.verticalStart)
       report.at(first + kVerticalHeading,
-                "le saut de 22 octets arrive a l'octet " + std::to_string(positions.verticalTable) +
+                "le saut de " + std::to_string(kVerticalHeadingBytes) + " octets arrive a l'octet " +
+                    std::to_string(positions.verticalTable) +
                     ", le tableau vertical commence a l'octet " + std::to_string(block.verticalStart));
   }
 

@@ -2,13 +2,16 @@
 
 #include <ostream>
 
+#include "antenna/pattern_layout.h"
 #include "antennes/pattern_source.h"
 
 namespace liaison {
 
 namespace {
 
-constexpr int kHeadLines = 19;  // the block's lines up to its horizontal heading
+// The block's lines up to its horizontal heading.
+constexpr int kHeadLines = layout::kHorizontalHeadingLine - 1;
+constexpr std::size_t kGainIndex = layout::kGainLine - 1;
 
 // The skipped lines worth showing: those with something besides filler.
 bool describes(const std::string& line) {
@@ -17,7 +20,7 @@ bool describes(const std::string& line) {
 
 void showTable(std::ostream& out, const char* name, const Pattern& table) {
   out << "  " << name << " : entree 0 = " << shortest(table[0].attenuation)
-      << " dB, entree 359 = " << shortest(table[359].attenuation) << " dB\n";
+      << " dB, entree 359 = " << shortest(table.back().attenuation) << " dB\n";
 }
 
 }  // namespace
@@ -33,7 +36,7 @@ int listPatternFile(const std::string& given, std::ostream& out, std::ostream& e
     source->file.readBlock(n, antenna);
     out << "\nAntenne " << n << " : " << head[0] << "\n";
     for (std::size_t line = 1; line < head.size(); ++line)
-      if (line != 2 && describes(head[line])) out << "  | " << head[line] << "\n";
+      if (line != kGainIndex && describes(head[line])) out << "  | " << head[line] << "\n";
     out << "  Gain : " << shortest(antenna.gain) << " dB\n";
     showTable(out, "Horizontal", antenna.horizontalPattern);
     showTable(out, "Vertical", antenna.verticalPattern);

@@ -123,8 +123,12 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   if (argc < 2) return usage("commande attendue", kHelp);
   const std::string command = argv[1];
-  if (command == "--help" || command == "-h" || command == "aide") return std::cout << kHelp, 0;
-  const int status = run(command, std::vector<std::string>(argv + 2, argv + argc));
+  int status = 0;
+  if (command == "--help" || command == "-h" || command == "aide")
+    std::cout << kHelp;
+  else
+    status = run(command, std::vector<std::string>(argv + 2, argv + argc));
+  // Help and results alike: text that did not reach standard output is an error.
   std::cout.flush();
   if (!std::cout) {
     std::cerr << "antennes: erreur d'ecriture sur la sortie standard\n";

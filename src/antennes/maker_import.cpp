@@ -2,18 +2,16 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
 
-#include <unistd.h>
-
+#include "antenna/pattern_layout.h"
 #include "antenna/text_file.h"
 #include "antennes/pattern_source.h"
 #include "console/decimal.h"
+#include "platform/output_file.h"
 
 namespace liaison {
 
@@ -22,7 +20,7 @@ namespace {
 // dBi = dBd + 2.15: the gain of a half-wave dipole over an isotropic
 // radiator.
 constexpr double kDipoleGain = 2.15;
-constexpr std::size_t kLongestLine = 43;
+constexpr std::size_t kLongestLine = layout::kLongestLine;
 
 struct MakerAntenna {
   std::string source;  // the input's file name, folders left out
@@ -76,8 +74,8 @@ std::string fileLine(const std::string& text, std::size_t longest = kLongestLine
     const auto byte = static_cast<unsigned char>(c);
     line += byte < 0x20 || byte == 0x7f ? ' ' : c;
   }
-  for (std::size_t at; (at = line.find("ANTENNE")) != std::string::npos;)
-    line.replace(at, 7, "Antenne");
+  for (std::size_t at; (at = line.find(layout::kMarker)) != std::string::npos;)
+    line.replace(at, layout::kMarker.size(), "Antenne");
   if (line.size() > longest) {
     std::size_t cut = longest;
     while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) --cut;
@@ -93,7 +91,7 @@ std::string field(const char* label, const std::string& value, const char* unit 
 
 std::optional<Problem> parse(const std::string& path, MakerAntenna& antenna) {
   std::optional<RawFile> file = RawFile::openRegular(path);
-  if (!file) return Problem{0, "fichier introuvable ou illisible (fichier ordinaire attendu)"};
+  if (!file) return Problem{0, ""};  // the file itself: no line to name
   antenna.source = std::filesystem::path(path).filename().string();
   TextReader reader(*file, file->size(), 0);
   std::string text;
@@ -179,11 +177,11 @@ std::optional<Problem> parse(const std::string& path, MakerAntenna& antenna) {
 
 void writeBlock(std::ostream& out, int number, const MakerAntenna& antenna) {
   const std::string name = antenna.name.empty() ? antenna.source : antenna.name;
-  const std::string marker = "ANTENNE " + std::to_string(number);
+  const std::string marker = std::string(layout::kMarker) + " " + std::to_string(number);
   out << marker << fileLine(" : " + name, kLongestLine - marker.size()) << '\n';
   out << field("Constructeur", antenna.make) << '\n';
   out << "GAIN = " << shortest(antenna.gainDbi) << '\n';
-  const std::string lines[16] = {
+  const std::string lines[layout::kDescriptionLines] = {
       field("Nom", name),
       field("Frequence", antenna.frequency, " MHz"),
       field("Ouverture horizontale", antenna.horizontalWidth, " deg"),
@@ -197,12 +195,12 @@ void writeBlock(std::ostream& out, int number, const MakerAntenna& antenna) {
       field("Commentaire", antenna.comment),
       "-", "-", "-", "-", "-"};
   for (const std::string& line : lines) out << line << '\n';
-  out << "HORIZONTAL 360 degres :\n";  // 24 bytes with its LF
-  for (int i = 0; i < 360; ++i)
+  out << layout::kHorizontalHeading << '\n';
+  for (int i = 0; i < layout::kEntries; ++i)
     out << i << ' ' << shortest(antenna.horizontal[static_cast<std::size_t>(i)]) << '\n';
   out << "FIN HORIZONTAL\n";
-  out << "VERTICAL 360 degres :\n";  // 22 bytes with its LF
-  for (int i = 0; i < 360; ++i)
+  out << layout::kVerticalHeading << '\n';
+  for (int i = 0; i < layout::kEntries; ++i)
     out << i << ' ' << shortest(antenna.vertical[static_cast<std::size_t>(i)]) << '\n';
 }
 
@@ -213,27 +211,19 @@ int importMakerFiles(const std::vector<std::string>& inputs, const std::string& 
   std::vector<MakerAntenna> antennas(inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (std::optional<Problem> problem = parse(inputs[i], antennas[i])) {
-      err << inputs[i] << ':' << problem->line << ": " << problem->message << '\n';
+      if (problem->line == 0)
+        reportUnreadable(err, inputs[i]);
+      else
+        err << inputs[i] << ':' << problem->line << ": " << problem->message << '\n';
       return 1;
     }
   }
-  // Written beside the output, then renamed: a failure leaves no half file.
-  const std::string temporary = output + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << "Importe par antennes : " << antennas.size()
-         << (antennas.size() == 1 ? " antenne\n" : " antennes\n");
-    for (std::size_t i = 0; i < antennas.size(); ++i)
-      writeBlock(file, static_cast<int>(i + 1), antennas[i]);
-    file.close();
-    if (!file) {
-      std::remove(temporary.c_str());
-      err << "antennes: " << output << ": ecriture impossible\n";
-      return 1;
-    }
-  }
-  if (std::rename(temporary.c_str(), output.c_str()) != 0) {
-    std::remove(temporary.c_str());
+  OutputFile file(output);
+  file.stream() << "Importe par antennes : " << antennas.size()
+                << (antennas.size() == 1 ? " antenne\n" : " antennes\n");
+  for (std::size_t i = 0; i < antennas.size(); ++i)
+    writeBlock(file.stream(), static_cast<int>(i + 1), antennas[i]);
+  if (!file.commit()) {
     err << "antennes: " << output << ": ecriture impossible\n";
     return 1;
   }

@@ -13,11 +13,15 @@ std::string patternFileName(const std::string& given) {
   return given + extension;
 }
 
+void reportUnreadable(std::ostream& err, const std::string& name) {
+  err << "antennes: " << name << ": fichier introuvable ou illisible (fichier ordinaire attendu)\n";
+}
+
 std::optional<CountedPatternFile> openCounted(const std::string& given, std::ostream& err) {
   const std::string name = patternFileName(given);
   std::optional<PatternFile> file = PatternFile::open(name);
   if (!file) {
-    err << "antennes: " << name << ": fichier introuvable ou illisible (fichier ordinaire attendu)\n";
+    reportUnreadable(err, name);
     return std::nullopt;
   }
   const std::int64_t count = file->countAntennas();

@@ -12,6 +12,9 @@ namespace liaison {
 // The name with ".txt" appended unless it already ends with it.
 std::string patternFileName(const std::string& given);
 
+// "antennes: NAME: ..." for a file that does not open as a regular file.
+void reportUnreadable(std::ostream& err, const std::string& name);
+
 // The pattern file, counted; or a message on err and nothing.
 struct CountedPatternFile {
   PatternFile file;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <ostream>
 
 #include "antennes/pattern_source.h"
 #include "console/format.h"
+#include "platform/output_file.h"
 
 namespace liaison {
 
@@ -116,10 +116,9 @@ int plotAntenna(const std::string& given, long long number, const std::string& o
   Antenna antenna;
   source->file.readBlock(number, antenna);
   const std::string title = source->file.blockHead(number, 1)[0];
-  std::ofstream file(output, std::ios::binary | std::ios::trunc);
-  writePlot(file, title, antenna);
-  file.close();
-  if (!file) {
+  OutputFile file(output);
+  writePlot(file.stream(), title, antenna);
+  if (!file.commit()) {
     err << "antennes: " << output << ": ecriture impossible\n";
     return 1;
   }

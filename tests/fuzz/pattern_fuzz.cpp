@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -78,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(sameFileFields(indexed, readWith(name, n, 2)));
   }
   // The tools open files by name with ".txt": they get a copy so named.
-  const std::string copy = "/tmp/liaison-pattern-fuzz-" + std::to_string(getpid()) + ".txt";
+  static const std::string copy =
+      (std::filesystem::temp_directory_path() /
+       ("liaison-pattern-fuzz-" + std::to_string(getpid()) + ".txt")).string();
   if (FILE* out = std::fopen(copy.c_str(), "wb")) {
     std::fwrite(data, 1, size, out);
     std::fclose(out);
