@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Peak resident memory of liaison on 1 GiB inputs, measured with peak_rss:
+"""Peak resident memory on large inputs, measured with peak_rss: liaison on
 a word of 1 GiB without white space on standard input (a number of 1 GiB
-of digits at the antenna's x prompt), and a pattern file of 1 GiB whose
-last antenna is taken. Fails when either peak reaches 16 MiB.
+of digits at the antenna's x prompt) and on a pattern file of 1 GiB whose
+last antenna is taken, each under 16 MiB; couverture on a coverage map of
+10,000 x 10,000 cells, under 64 MiB.
 
 usage: memory_bounds.py BUILD_FOLDER"""
 import os
@@ -14,12 +15,13 @@ import threading
 
 GIB = 1 << 30
 LIMIT_KIB = 16 * 1024
+MAP_LIMIT_KIB = 64 * 1024
 CHUNK = 1 << 20
 
 
-def peak(peak_rss, liaison, folder, feed):
-    """Runs liaison under peak_rss with feed() writing its standard input."""
-    process = subprocess.Popen([peak_rss, liaison], cwd=folder, stdin=subprocess.PIPE,
+def peak(peak_rss, command, folder, feed):
+    """Runs the command under peak_rss with feed() writing its standard input."""
+    process = subprocess.Popen([peak_rss] + command, cwd=folder, stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     output = {}
     readers = [threading.Thread(target=lambda k=k, s=s: output.__setitem__(k, s.read()))
@@ -39,6 +41,7 @@ def peak(peak_rss, liaison, folder, feed):
 def main():
     build = os.path.abspath(sys.argv[1])
     liaison = os.path.join(build, "src", "liaison")
+    couverture = os.path.join(build, "src", "couverture")
     peak_rss = os.path.join(build, "bench", "peak_rss")
     make_patterns = os.path.join(build, "tools", "make_patterns")
     failures = 0
@@ -74,12 +77,26 @@ def main():
               "\nGain : 8.00 dB"]),
         ]
         for what, feed, shown in cases:
-            status, out, kib = peak(peak_rss, liaison, folder, feed)
+            status, out, kib = peak(peak_rss, [liaison], folder, feed)
             ok = status == 0 and all(text in out for text in shown) and kib < LIMIT_KIB
             failures += not ok
             print(f"{what}: status {status}, peak resident memory {kib / 1024:.1f} MiB"
                   f"{'' if ok else ' -- FAILED'}")
-    print(f"memory bounds: {2 - failures} passed, {failures} failed")
+
+        # A map of 10,000 x 10,000 cells: its memory follows its width.
+        with open(os.path.join(folder, "site.txt"), "w") as f:
+            f.write("0 0 0.03 45 -2 900 20 3 exemple 1\n")
+        status, out, kib = peak(peak_rss, [couverture, "carte", "site.txt", "-o", "carte.svg",
+                                           "--zone", "-10,10,-10,10", "--pas", "0.002",
+                                           "--seuil", "-70", "--png", "carte.png"],
+                                folder, lambda stdin: None)
+        ok = (status == 0 and out.startswith("Grille : 10000 x 10000 cellules") and
+              kib < MAP_LIMIT_KIB)
+        failures += not ok
+        print(f"a coverage map of 10000 x 10000 cells: status {status}, peak resident memory "
+              f"{kib / 1024:.1f} MiB (SVG {os.path.getsize(os.path.join(folder, 'carte.svg')) / 2**20:.1f} MiB)"
+              f"{'' if ok else ' -- FAILED'}")
+    print(f"memory bounds: {3 - failures} passed, {failures} failed")
     return 1 if failures else 0
 
 

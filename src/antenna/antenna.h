@@ -43,6 +43,10 @@ struct Antenna {
   static std::int64_t countAntennas(PatternFile& file);
 };
 
+// The ranges the dialogue accepts, tested on the value as stored.
+inline bool validAzimuth(float azimuth) { return azimuth >= 0 && azimuth < 360; }
+inline bool validTilt(float tilt) { return tilt >= -90 && tilt <= 90; }
+
 struct Mobile {
   Vector3 position;  // km
   float gain = 0;    // dB

@@ -18,6 +18,14 @@ void scanPairs(TextReader& reader, Pattern& pattern) {
 
 }  // namespace
 
+std::string patternFileName(const std::string& given) {
+  const std::string extension = ".txt";
+  if (given.size() >= extension.size() &&
+      given.compare(given.size() - extension.size(), extension.size(), extension) == 0)
+    return given;
+  return given + extension;
+}
+
 std::optional<PatternFile> PatternFile::open(const std::string& name) {
   std::optional<RawFile> file = RawFile::openRegular(name);
   if (!file) return std::nullopt;

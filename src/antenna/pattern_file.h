@@ -17,6 +17,10 @@
 
 namespace liaison {
 
+// The name with ".txt" appended unless it already ends with it, as the
+// tools take a pattern file's name (liaison itself always appends it).
+std::string patternFileName(const std::string& given);
+
 class PatternFile {
  public:
   static constexpr int kLinesPerBlock = layout::kLinesPerBlock;

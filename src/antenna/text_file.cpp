@@ -52,6 +52,18 @@ std::size_t RawFile::readAt(std::uint64_t offset, char* data, std::size_t size) 
   return done;
 }
 
+std::uint64_t textEnd(RawFile& file) {
+  std::array<char, 64 * 1024> buffer;
+  std::uint64_t offset = 0;
+  for (;;) {
+    const std::size_t got = file.readAt(offset, buffer.data(), buffer.size());
+    if (const void* stop = std::memchr(buffer.data(), kEndOfTextFile, got))
+      return offset + static_cast<std::uint64_t>(static_cast<const char*>(stop) - buffer.data());
+    offset += got;
+    if (got < buffer.size()) return offset;
+  }
+}
+
 TextReader::TextReader(RawFile& file, std::uint64_t end, std::uint64_t start)
     : file_(file), end_(end) {
   seek(start);

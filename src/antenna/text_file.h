@@ -36,6 +36,9 @@ class RawFile {
   int descriptor_;
 };
 
+// Where a text file ends for reading: its first Ctrl-Z, or its size.
+std::uint64_t textEnd(RawFile& file);
+
 // Translated characters of a RawFile that ends at a known raw offset (the
 // first Ctrl-Z, or the file's size), through a fixed buffer.
 class TextReader {

@@ -6,11 +6,9 @@
 #include <string>
 
 #include "antenna/pattern_file.h"
+#include "console/format.h"
 
 namespace liaison {
-
-// The name with ".txt" appended unless it already ends with it.
-std::string patternFileName(const std::string& given);
 
 // "antennes: NAME: ..." for a file that does not open as a regular file.
 void reportUnreadable(std::ostream& err, const std::string& name);
@@ -22,8 +20,5 @@ struct CountedPatternFile {
   std::int64_t count;
 };
 std::optional<CountedPatternFile> openCounted(const std::string& given, std::ostream& err);
-
-// A float as the shortest text that reads back as the same float.
-std::string shortest(float value);
 
 }  // namespace liaison

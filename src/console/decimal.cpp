@@ -118,6 +118,34 @@ T DecimalScanner::convert() const {
 double DecimalScanner::toDouble() const { return convert<double>(); }
 float DecimalScanner::toFloat() const { return convert<float>(); }
 
+std::optional<double> wholeDouble(std::string_view word) {
+  DecimalScanner scanner;
+  for (char c : word)
+    if (!scanner.feed(c)) return std::nullopt;
+  if (!scanner.matched() || scanner.unmatchedTail() != 0) return std::nullopt;
+  return scanner.toDouble();
+}
+
+std::optional<float> wholeNumber(std::string_view word) {
+  const std::optional<double> value = wholeDouble(word);
+  if (!value) return std::nullopt;
+  return static_cast<float>(*value);
+}
+
+std::optional<std::int64_t> wholeInteger(std::string_view word) {
+  constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+  std::size_t at = 0;
+  const bool negative = !word.empty() && word[0] == '-';
+  if (!word.empty() && (word[0] == '-' || word[0] == '+')) at = 1;
+  if (at == word.size()) return std::nullopt;
+  std::int64_t magnitude = 0;
+  for (; at < word.size(); ++at) {
+    if (!isDigit(word[at])) return std::nullopt;
+    if (magnitude < kLimit) magnitude = magnitude * 10 + (word[at] - '0');
+  }
+  return negative ? -magnitude : magnitude;
+}
+
 bool scanFloat(std::string_view text, std::size_t& at, float& value) {
   DecimalScanner scanner;
   std::size_t end = at;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace liaison {
@@ -65,6 +66,17 @@ class DecimalScanner {
   bool sticky_ = false;                  // a non-zero digit was dropped
   std::array<char, kKeptDigits> kept_{};
 };
+
+// A whole word as one number, converted as a typed answer is: to the
+// nearest double, then stored as a float, so that the same text gives the
+// same float.  Nothing when anything besides the number is in the word.
+std::optional<float> wholeNumber(std::string_view word);
+// The same, kept in double.
+std::optional<double> wholeDouble(std::string_view word);
+
+// A whole word as an integer: optional sign, then digits.  Nothing
+// otherwise; far outside the int range it saturates, staying outside.
+std::optional<std::int64_t> wholeInteger(std::string_view word);
 
 // The longest number at text[at], as a float: at moves past it.  On no
 // number, at and value stay as they were.

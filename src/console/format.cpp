@@ -1,5 +1,7 @@
 #include "console/format.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -20,6 +22,16 @@ std::string format(const char* pattern, ...) {
   }
   va_end(again);
   return text;
+}
+
+std::string shortest(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string figure(float value) {
+  return std::isfinite(value) ? format("%.2f", double{value}) : "indefini";
 }
 
 }  // namespace liaison

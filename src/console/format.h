@@ -8,4 +8,11 @@ namespace liaison {
 
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
+// A float as the shortest text that reads back as the same float.
+std::string shortest(float value);
+
+// A figure as the program shows it: "%.2f", or "indefini" when it is not
+// finite.
+std::string figure(float value);
+
 }  // namespace liaison

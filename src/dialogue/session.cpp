@@ -36,7 +36,7 @@ float askAzimuth(Console& console) {
     console.write("\nDonnez l'azimut de l'antenne en degres (entre 0 et 360):\n");
     console.write("a: ");
     const float azimuth = console.requireNumber();
-    if (azimuth >= 0 && azimuth < 360) return azimuth;
+    if (validAzimuth(azimuth)) return azimuth;
   }
 }
 
@@ -45,7 +45,7 @@ float askTilt(Console& console) {
     console.write("\nDonnez le tilt de l'antenne en degres (entre -90 et 90):\n");
     console.write("t: ");
     const float tilt = console.requireNumber();
-    if (tilt >= -90 && tilt <= 90) return tilt;
+    if (validTilt(tilt)) return tilt;
   }
 }
 

@@ -33,53 +33,96 @@ void printFigure(std::ostream& out, const char* label, float value, const char* 
     out << format("\n%s = indefini", label);
 }
 
-}  // namespace
-
-float horizontalAttenuation(const Antenna& antenna, const Mobile& mobile) {
+// The lookups of an offset d from the antenna to the mobile.
+float horizontalAttenuationAt(const Antenna& antenna, const Vector3& d) {
   float a = static_cast<float>(90.0 - double{antenna.azimuth});
   if (a < 0) a = static_cast<float>(double{a} + 360.0);
-  a = static_cast<float>(double{a} - double{offset(antenna, mobile).horizontalAngle()});
+  a = static_cast<float>(double{a} - double{d.horizontalAngle()});
   if (a < 0) a = static_cast<float>(double{a} + 360.0);
   if (a >= 360) a = static_cast<float>(double{a} - 360.0);
   return lookup(antenna.horizontalPattern, a);
 }
 
-float verticalAttenuation(const Antenna& antenna, const Mobile& mobile) {
-  float a = static_cast<float>(double{offset(antenna, mobile).verticalAngle()} -
-                               double{antenna.tilt});
+float verticalAttenuationAt(const Antenna& antenna, const Vector3& d, double length) {
+  float a = static_cast<float>(double{d.verticalAngle(length)} - double{antenna.tilt});
   if (a < 0) a = static_cast<float>(double{a} + 360.0);
   if (!(a < 360)) a = static_cast<float>(double{a} - 360.0);
   return lookup(antenna.verticalPattern, a);
+}
+
+}  // namespace
+
+float horizontalAttenuation(const Antenna& antenna, const Mobile& mobile) {
+  return horizontalAttenuationAt(antenna, offset(antenna, mobile));
+}
+
+float verticalAttenuation(const Antenna& antenna, const Mobile& mobile) {
+  const Vector3 d = offset(antenna, mobile);
+  return verticalAttenuationAt(antenna, d, d.length());
 }
 
 float distance(const Antenna& antenna, const Mobile& mobile) {
   return offset(antenna, mobile).norm();
 }
 
+namespace {
+
+double frequencyTerms(float frequency) { return 20.0 * std::log10(double{frequency}) + 32.4; }
+
+// The first two terms are summed before the third is added.
+float freeSpaceLossFrom(double frequencyTerms, float range) {
+  return static_cast<float>(frequencyTerms + 20.0 * std::log10(double{range}));
+}
+
+}  // namespace
+
 float freeSpaceLoss(float frequency, float range) {
-  // The first two terms are summed before the third is added.
-  return static_cast<float>((20.0 * std::log10(double{frequency}) + 32.4) +
-                            20.0 * std::log10(double{range}));
+  return freeSpaceLossFrom(frequencyTerms(frequency), range);
+}
+
+AntennaTerms antennaTerms(const Antenna& antenna) {
+  AntennaTerms terms;
+  terms.frequencyTerms = frequencyTerms(antenna.frequency);
+  // With the power in W, this is the transmit power in dBm.
+  terms.transmitDbm = 10.0 * std::log10(double{antenna.power} * 1000.0);
+  return terms;
+}
+
+LinkBudget linkBudget(const Antenna& antenna, const AntennaTerms& terms, const Mobile& mobile) {
+  // The offset that each figure would form afresh is the same each time,
+  // and so is the root of its squared length: both are worked once.
+  const Vector3 d = offset(antenna, mobile);
+  const double length = d.length();
+  LinkBudget budget;
+  budget.horizontal = horizontalAttenuationAt(antenna, d);
+  budget.vertical = verticalAttenuationAt(antenna, d, length);
+  budget.distance = static_cast<float>(length);
+  budget.propagation = freeSpaceLossFrom(terms.frequencyTerms, budget.distance);
+  const float total = static_cast<float>(double{budget.horizontal} + double{budget.vertical} +
+                                         double{budget.propagation});
+  // Left to right in double.
+  budget.power = static_cast<float>(terms.transmitDbm + double{antenna.gain} -
+                                    double{antenna.loss} - double{total} + double{mobile.gain} -
+                                    double{mobile.loss});
+  return budget;
+}
+
+LinkBudget linkBudget(const Antenna& antenna, const Mobile& mobile) {
+  return linkBudget(antenna, antennaTerms(antenna), mobile);
+}
+
+void printIntermediateResults(std::ostream& out, const LinkBudget& budget) {
+  out << "\n\n---- Resultats intermediaires ----\n";
+  printFigure(out, "Affaiblissement horizontal", budget.horizontal, "dB");
+  printFigure(out, "Affaiblissement vertical", budget.vertical, "dB");
+  printFigure(out, "Distance entre antenne et mobile", budget.distance, "km");
+  printFigure(out, "Affaiblissement en espace libre", budget.propagation, "dB");
 }
 
 float receivedPower(const Antenna& antenna, const Mobile& mobile, std::ostream& out) {
-  const float horizontal = horizontalAttenuation(antenna, mobile);
-  const float vertical = verticalAttenuation(antenna, mobile);
-  const float range = distance(antenna, mobile);
-  const float freeSpace = freeSpaceLoss(antenna.frequency, range);
-  const float total =
-      static_cast<float>(double{horizontal} + double{vertical} + double{freeSpace});
-  // Left to right in double; the first term is the transmit power in dBm.
-  const float power = static_cast<float>(
-      10.0 * std::log10(double{antenna.power} * 1000.0) + double{antenna.gain} -
-      double{antenna.loss} - double{total} + double{mobile.gain} - double{mobile.loss});
-
-  out << "\n\n---- Resultats intermediaires ----\n";
-  printFigure(out, "Affaiblissement horizontal", horizontal, "dB");
-  printFigure(out, "Affaiblissement vertical", vertical, "dB");
-  printFigure(out, "Distance entre antenne et mobile", range, "km");
-  printFigure(out, "Affaiblissement en espace libre", freeSpace, "dB");
-  return power;
+  const LinkBudget budget = linkBudget(antenna, mobile);
+  printIntermediateResults(out, budget);
+  return budget.power;
 }
 
 }  // namespace liaison

@@ -24,8 +24,33 @@ float distance(const Antenna& antenna, const Mobile& mobile);
 // 20 log10(f) + 32.4 + 20 log10(r), f in MHz and r in km.
 float freeSpaceLoss(float frequency, float distance);
 
-// dBm at the mobile.  Prints the intermediate results to out; a figure
-// that is not finite is shown as "indefini".
+// The five figures of one antenna and one mobile, each as stored.
+struct LinkBudget {
+  float horizontal = 0;   // dB, horizontal pattern attenuation
+  float vertical = 0;     // dB, vertical pattern attenuation
+  float distance = 0;     // km
+  float propagation = 0;  // dB, the free-space loss
+  float power = 0;        // dBm received at the mobile
+};
+
+// The terms of the budget that depend on the antenna alone, in double as
+// the formulas hold them, so that many mobiles need not work them again.
+struct AntennaTerms {
+  double frequencyTerms = 0;  // 20 log10(f) + 32.4, summed first in the free-space loss
+  double transmitDbm = 0;     // 10 log10(power x 1000)
+};
+AntennaTerms antennaTerms(const Antenna& antenna);
+
+// The budget, without printing; the same figures as receivedPower.
+LinkBudget linkBudget(const Antenna& antenna, const AntennaTerms& terms, const Mobile& mobile);
+LinkBudget linkBudget(const Antenna& antenna, const Mobile& mobile);
+
+// The intermediate results as the program shows them; a figure that is
+// not finite is shown as "indefini".
+void printIntermediateResults(std::ostream& out, const LinkBudget& budget);
+
+// dBm at the mobile: linkBudget, with its intermediate results printed to
+// out.
 float receivedPower(const Antenna& antenna, const Mobile& mobile, std::ostream& out);
 
 }  // namespace liaison

@@ -18,7 +18,9 @@ double squaredLength(const Vector3& v) {
 
 }  // namespace
 
-float Vector3::norm() const { return static_cast<float>(std::sqrt(squaredLength(*this))); }
+double Vector3::length() const { return std::sqrt(squaredLength(*this)); }
+
+float Vector3::norm() const { return static_cast<float>(length()); }
 
 float Vector3::horizontalAngle() const {
   float angle = static_cast<float>(toDegrees(std::atan2(double{y}, double{x})));
@@ -27,9 +29,11 @@ float Vector3::horizontalAngle() const {
   return angle;
 }
 
-float Vector3::verticalAngle() const {
+float Vector3::verticalAngle() const { return verticalAngle(length()); }
+
+float Vector3::verticalAngle(double length) const {
   // The root is taken in double here, not the stored norm().
-  const double sine = double{z} / std::sqrt(squaredLength(*this));
+  const double sine = double{z} / length;
   float angle = static_cast<float>(toDegrees(std::asin(sine)));
   if (y < 0) angle = static_cast<float>(180.0 - double{angle});
   if (angle < 0) angle = static_cast<float>(double{angle} + 360.0);

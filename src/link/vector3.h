@@ -21,6 +21,11 @@ struct Vector3 {
   // the elevation in front (y >= 0), 180 less it behind.  NaN for a zero
   // offset.
   float verticalAngle() const;
+
+  // The length in double, before it is stored: norm() stores it, and
+  // verticalAngle(length) takes it, so that one root serves both.
+  double length() const;
+  float verticalAngle(double length) const;
 };
 
 }  // namespace liaison

@@ -1,0 +1,171 @@
+#include "couverture/carte.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "console/format.h"
+#include "couverture/classes.h"
+#include "couverture/contour.h"
+#include "couverture/csv.h"
+#include "couverture/map_svg.h"
+#include "couverture/png_raster.h"
+#include "couverture/progress.h"
+#include "couverture/row_pipeline.h"
+#include "platform/output_file.h"
+
+namespace liaison {
+
+namespace {
+
+constexpr int kUsage = 2;
+constexpr std::size_t kMostAntennas = 65535;  // a cell's best antenna is kept in 16 bits
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using ScratchFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// What the summary needs, gathered row by row.
+struct Tally {
+  std::uint64_t cells = 0;
+  std::uint64_t undefined = 0;
+  std::uint64_t covered = 0;
+  std::vector<std::uint64_t> coveredBy;  // per antenna, as best server
+  float lowest = std::numeric_limits<float>::infinity();
+  float highest = -std::numeric_limits<float>::infinity();
+};
+
+void writeSummary(std::ostream& out, const Grid& grid, const Tally& tally, double threshold) {
+  const double cellArea = grid.step * grid.step;
+  auto share = [&](std::uint64_t n) {
+    return format("%llu cellules (%.2f %%), %.2f km2", static_cast<unsigned long long>(n),
+                  100.0 * static_cast<double>(n) / static_cast<double>(tally.cells),
+                  static_cast<double>(n) * cellArea);
+  };
+  out << format("Grille : %u x %u cellules de %s km (%llu cellules)\n", grid.width, grid.height,
+                shortest(static_cast<float>(grid.step)).c_str(),
+                static_cast<unsigned long long>(tally.cells));
+  out << "Cellules indefinies : " << tally.undefined << '\n';
+  if (tally.undefined == tally.cells)
+    out << "Puissance : indefinie dans toutes les cellules\n";
+  else
+    out << format("Puissance : de %.2f a %.2f dBm\n", double{tally.lowest}, double{tally.highest});
+  out << "Seuil " << format("%g", threshold) << " dBm : " << share(tally.covered) << '\n';
+  for (std::size_t a = 0; a < tally.coveredBy.size(); ++a)
+    out << "  antenne " << a + 1 << " : " << share(tally.coveredBy[a]) << '\n';
+}
+
+}  // namespace
+
+int drawMap(const std::string& antennasPath, const MapOptions& options, std::ostream& out,
+            std::ostream& err) {
+  const std::optional<std::vector<SiteAntenna>> antennas = readAntennas(antennasPath, err);
+  if (!antennas) return 1;
+  if (antennas->size() > kMostAntennas) {
+    err << "couverture: " << antennasPath << ": " << kMostAntennas << " antennes au plus\n";
+    return 1;
+  }
+  const Zone zone = options.zone.value_or(defaultZone(*antennas));
+  const double step = options.step.value_or((zone.xMax - zone.xMin) / 1000);
+  std::string reason;
+  const std::optional<Grid> grid = makeGrid(zone, step, reason);
+  if (!grid) {
+    err << "couverture: " << reason << '\n';
+    return kUsage;
+  }
+
+  const ScratchFile png(std::tmpfile());
+  const ScratchFile contour(std::tmpfile());
+  if (!png || !contour) {
+    err << "couverture: fichier temporaire impossible a creer\n";
+    return 1;
+  }
+  std::unique_ptr<OutputFile> gridFile;
+  if (!options.grid.empty()) {
+    gridFile = std::make_unique<OutputFile>(options.grid);
+    CsvRow(gridFile->stream(), ',') << "x" << "y" << "antenne" << "puissance_dBm";
+  }
+
+  const MapFrame frame = mapFrame(*grid);
+  PngRaster raster(png.get(), grid->width, grid->height);
+  ContourTracer tracer(grid->width, [&](ContourPoint a, ContourPoint b) {
+    const ContourPoint p = framed(frame, a);
+    const ContourPoint q = framed(frame, b);
+    std::fprintf(contour.get(), "M%.2f %.2fL%.2f %.2f", p.x, p.y, q.x, q.y);
+  });
+  Tally tally;
+  tally.coveredBy.assign(antennas->size(), 0);
+  std::vector<std::uint8_t> classes(grid->width);
+  std::vector<std::uint8_t> covered(grid->width);
+  Progress progress(err, options.progressOnTerminal, grid->height);
+  computeRows(*antennas, *grid, options.mobile, options.threads,
+              [&](std::uint32_t row, const Cell* cells) {
+    const std::string y = shortest(grid->y(row));
+    for (std::uint32_t i = 0; i < grid->width; ++i) {
+      const Cell& cell = cells[i];
+      classes[i] = static_cast<std::uint8_t>(powerClass(cell.power, options.threshold));
+      covered[i] = classes[i] >= kFirstCoveredClass;
+      ++tally.cells;
+      if (cell.antenna == 0) {
+        ++tally.undefined;
+      } else {
+        tally.lowest = std::min(tally.lowest, cell.power);
+        tally.highest = std::max(tally.highest, cell.power);
+        if (covered[i]) {
+          ++tally.covered;
+          ++tally.coveredBy[cell.antenna - 1u];
+        }
+      }
+      if (gridFile)
+        CsvRow(gridFile->stream(), ',')
+            << shortest(grid->x[i]) << y << std::to_string(cell.antenna)
+            << (cell.antenna == 0 ? std::string("indefini") : shortest(cell.power));
+    }
+    raster.writeRow(classes.data());
+    tracer.addRow(covered.data());
+    progress.update(row + 1u);
+  });
+  progress.finish();
+  if (!raster.finish() || std::fflush(png.get()) != 0 || std::fflush(contour.get()) != 0 ||
+      std::ferror(contour.get())) {
+    err << "couverture: ecriture du fichier temporaire impossible\n";
+    return 1;
+  }
+
+  MapText text;
+  text.title = "Couverture : " + antennasPath;
+  text.subtitle = format("seuil %g dBm, mobile a z = %s km, gain %s dB, perte %s dB, pas %s km",
+                         options.threshold, shortest(options.mobile.z).c_str(),
+                         shortest(options.mobile.gain).c_str(),
+                         shortest(options.mobile.loss).c_str(),
+                         shortest(static_cast<float>(grid->step)).c_str());
+  OutputFile svg(options.svg);
+  if (!writeMapSvg(svg.stream(), text, *grid, options.threshold, *antennas, png.get(),
+                   contour.get())) {
+    err << "couverture: lecture du fichier temporaire impossible\n";
+    return 1;
+  }
+  std::unique_ptr<OutputFile> pngFile;
+  if (!options.png.empty()) {
+    pngFile = std::make_unique<OutputFile>(options.png);
+    std::fseek(png.get(), 0, SEEK_SET);
+    char buffer[1 << 16];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, png.get())) > 0;)
+      pngFile->stream().write(buffer, static_cast<std::streamsize>(got));
+  }
+  // Every output whole before any takes its name.
+  for (OutputFile* file : {gridFile.get(), pngFile.get(), &svg}) {
+    if (file && !file->commit()) {
+      err << "couverture: " << file->path() << ": ecriture impossible\n";
+      return 1;
+    }
+  }
+  writeSummary(out, *grid, tally, options.threshold);
+  return 0;
+}
+
+}  // namespace liaison

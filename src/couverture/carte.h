@@ -1,0 +1,30 @@
+// couverture carte: the coverage map of a site, with its summary.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "couverture/grid.h"
+
+namespace liaison {
+
+struct MapOptions {
+  std::optional<Zone> zone;    // by default the antennas' box, widened
+  std::optional<double> step;  // km; by default the zone's width over 1000
+  CellMobile mobile;
+  double threshold = -100;     // dBm, "covered" at or above it
+  std::string svg;             // the map
+  std::string png;             // the raster alone, when named
+  std::string grid;            // the cells as CSV, when named
+  unsigned threads = 1;
+  bool progressOnTerminal = false;  // standard error is a terminal
+};
+
+// Status 0; 1 for an input that cannot be read or an output that cannot
+// be written (nothing is then written); 2 for a zone or step that gives no
+// grid, with its reason on err.
+int drawMap(const std::string& antennasPath, const MapOptions& options, std::ostream& out,
+            std::ostream& err);
+
+}  // namespace liaison

@@ -1,0 +1,54 @@
+// The cells of a coverage map and the value of each: the best received
+// power over the antennas, for a mobile at the cell's centre.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "couverture/inputs.h"
+
+namespace liaison {
+
+struct Zone {
+  double xMin = 0, xMax = 0, yMin = 0, yMax = 0;  // km
+};
+
+// The antennas' bounding box widened by kDefaultMargin on every side.
+inline constexpr double kDefaultMargin = 5;  // km
+Zone defaultZone(const std::vector<SiteAntenna>& antennas);
+
+inline constexpr std::uint64_t kMostCells = 1000000000;
+
+struct Grid {
+  Zone zone;
+  double step = 0;            // km, the side of a cell
+  std::uint32_t width = 0;    // columns
+  std::uint32_t height = 0;   // rows, row 0 at the top
+  std::vector<float> x;       // centres of the columns, as stored
+  float y(std::uint32_t row) const;  // centre of a row, as stored
+};
+
+// W = ceil((xMax - xMin) / step) columns and H = ceil((yMax - yMin) / step)
+// rows; nothing, with the reason, for an empty zone, a step that is not a
+// positive number, or more than kMostCells cells.
+std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason);
+
+// The mobile every cell holds but for its x and y.
+struct CellMobile {
+  float z = 0;     // km
+  float gain = 0;  // dB
+  float loss = 0;  // dB
+};
+
+struct Cell {
+  float power;             // dBm; NaN for an undefined cell
+  std::uint16_t antenna;   // the best antenna's number from 1; 0 for an undefined cell
+};
+
+// The cells of one row, through the link budget of liaison.
+void computeRow(const std::vector<SiteAntenna>& antennas, const Grid& grid, const CellMobile& mobile,
+                std::uint32_t row, Cell* cells);
+
+}  // namespace liaison

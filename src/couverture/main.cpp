@@ -1,0 +1,258 @@
+// couverture: liaison's link budget for many points, and coverage maps.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "console/decimal.h"
+#include "couverture/carte.h"
+#include "couverture/points.h"
+
+namespace {
+
+constexpr int kUsage = 2;
+
+const char* const kHelp =
+    "usage : couverture COMMANDE ...\n"
+    "Le bilan de liaison de liaison pour de nombreux points, et des cartes de couverture.\n"
+    "\n"
+    "Commandes :\n"
+    "  points ANTENNES [MOBILES]     le bilan de chaque mobile et de chaque antenne, en CSV\n"
+    "  carte ANTENNES -o CARTE.svg   la carte de couverture des antennes\n"
+    "\n"
+    "ANTENNES : une antenne par ligne, les dix reponses que liaison demande, dans son\n"
+    "ordre : x y z azimut tilt frequence puissance perte fichier numero. Le fichier de\n"
+    "diagrammes est nomme par rapport au dossier d'ANTENNES, \".txt\" facultatif.\n"
+    "Les lignes vides et celles qui commencent par # sont ignorees.\n"
+    "'couverture COMMANDE --help' decrit une commande.\n"
+    "Statut : 0 si tout va bien, 1 si une entree est fausse, 2 si l'appel est faux.\n";
+
+const char* const kPointsHelp =
+    "usage : couverture points ANTENNES [MOBILES] [options]\n"
+    "Pour chaque mobile (une ligne \"x y z gain perte\" ou \"x y z\" de MOBILES, champs\n"
+    "separes par des espaces, des virgules ou des points-virgules ; l'entree standard\n"
+    "sans MOBILES) et chaque antenne, une ligne CSV : numeros du mobile et de\n"
+    "l'antenne, x, y, z du mobile, affaiblissements horizontal et vertical (dB),\n"
+    "distance (km), affaiblissement de propagation (dB), puissance recue (dBm),\n"
+    "en \"%.2f\" comme liaison les affiche, \"indefini\" pour une valeur non finie.\n"
+    "\n"
+    "  --exact            chaque nombre au plus court texte qui se relit en le meme float\n"
+    "  --meilleure        pour chaque mobile, la seule antenne de plus forte puissance\n"
+    "  --separateur C     ',' (par defaut) ou ';'\n"
+    "  --gain DB          gain des mobiles donnes par x y z seulement (0 par defaut)\n"
+    "  --perte DB         perte de ces mobiles (0 par defaut)\n";
+
+const char* const kMapHelp =
+    "usage : couverture carte ANTENNES -o CARTE.svg [options]\n"
+    "La carte de la meilleure puissance recue sur les antennes, pour un mobile au\n"
+    "centre de chaque cellule, en SVG (image des cellules, axes en km, cle en dBm,\n"
+    "antennes et azimuts, contour du seuil), et son resume sur la sortie standard.\n"
+    "\n"
+    "  --zone XMIN,XMAX,YMIN,YMAX  km ; par defaut les antennes elargies de 5 km\n"
+    "  --pas KM           cote d'une cellule ; par defaut la largeur sur 1000\n"
+    "  --z KM             hauteur du mobile (0 par defaut)\n"
+    "  --gain DB          gain du mobile (0 par defaut)\n"
+    "  --perte DB         perte du mobile (0 par defaut)\n"
+    "  --seuil DBM        seuil de couverture (-100 par defaut)\n"
+    "  --png FICHIER.png  l'image des cellules seule\n"
+    "  --grille FICHIER.csv  les cellules en CSV : x,y,antenne,puissance_dBm\n"
+    "  --fils N           fils de calcul (par defaut tous les coeurs)\n";
+
+int usage(const std::string& message, const char* help) {
+  std::cerr << "couverture: " << message << "\n" << help;
+  return kUsage;
+}
+
+// Options and their values; a value is the next argument whatever it
+// starts with ("--zone -3,3,-2,2"), or follows "=".
+struct Arguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;
+  std::map<std::string, bool> flags;
+};
+
+std::optional<Arguments> parse(const std::vector<std::string>& args,
+                               const std::vector<std::string>& withValue,
+                               const std::vector<std::string>& flags, std::string& problem) {
+  Arguments parsed;
+  auto known = [](const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names)
+      if (n == name) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> value;
+    if (name.rfind("--", 0) == 0 && name.find('=') != std::string::npos) {
+      value = name.substr(name.find('=') + 1);
+      name = name.substr(0, name.find('='));
+    }
+    if (known(withValue, name)) {
+      if (!value) {
+        if (i + 1 >= args.size()) {
+          problem = name + " attend une valeur";
+          return std::nullopt;
+        }
+        value = args[++i];
+      }
+      if (parsed.values.count(name)) {
+        problem = name + " donne deux fois";
+        return std::nullopt;
+      }
+      parsed.values[name] = *value;
+    } else if (known(flags, name) && !value) {
+      parsed.flags[name] = true;
+    } else if (name.size() > 1 && name[0] == '-') {
+      problem = "option inconnue : " + args[i];
+      return std::nullopt;
+    } else {
+      parsed.positional.push_back(args[i]);
+    }
+  }
+  return parsed;
+}
+
+bool wantsHelp(const std::vector<std::string>& args) {
+  for (const std::string& arg : args)
+    if (arg == "--help" || arg == "-h") return true;
+  return false;
+}
+
+// A float option, read as liaison reads a typed figure.
+bool floatOption(const Arguments& a, const std::string& name, float& value, std::string& problem) {
+  const auto found = a.values.find(name);
+  if (found == a.values.end()) return true;
+  const std::optional<float> parsed = liaison::wholeNumber(found->second);
+  if (!parsed) {
+    problem = name + " : nombre attendu, « " + found->second + " » lu";
+    return false;
+  }
+  value = *parsed;
+  return true;
+}
+
+bool doubleOption(const Arguments& a, const std::string& name, std::optional<double>& value,
+                  std::string& problem) {
+  const auto found = a.values.find(name);
+  if (found == a.values.end()) return true;
+  value = liaison::wholeDouble(found->second);
+  if (!value) problem = name + " : nombre attendu, « " + found->second + " » lu";
+  return value.has_value();
+}
+
+int points(const std::vector<std::string>& args) {
+  std::string problem;
+  const std::optional<Arguments> a =
+      parse(args, {"--separateur", "--gain", "--perte"}, {"--exact", "--meilleure"}, problem);
+  if (!a) return usage(problem, kPointsHelp);
+  if (a->positional.empty() || a->positional.size() > 2)
+    return usage("ANTENNES et au plus un fichier MOBILES attendus", kPointsHelp);
+  liaison::PointsOptions options;
+  options.exact = a->flags.count("--exact") > 0;
+  options.bestOnly = a->flags.count("--meilleure") > 0;
+  if (a->values.count("--separateur")) {
+    const std::string& separator = a->values.at("--separateur");
+    if (separator != "," && separator != ";")
+      return usage("--separateur : ',' ou ';' attendu", kPointsHelp);
+    options.separator = separator[0];
+  }
+  liaison::MobileDefaults defaults;
+  if (!floatOption(*a, "--gain", defaults.gain, problem) ||
+      !floatOption(*a, "--perte", defaults.loss, problem))
+    return usage(problem, kPointsHelp);
+  const std::optional<std::vector<liaison::SiteAntenna>> antennas =
+      liaison::readAntennas(a->positional[0], std::cerr);
+  if (!antennas) return 1;
+  const std::string mobilesPath = a->positional.size() == 2 ? a->positional[1] : "-";
+  const std::optional<std::vector<liaison::Mobile>> mobiles =
+      liaison::readMobiles(mobilesPath, defaults, std::cin, std::cerr);
+  if (!mobiles) return 1;
+  liaison::writePoints(std::cout, *antennas, *mobiles, options);
+  return 0;
+}
+
+int map(const std::vector<std::string>& args) {
+  std::string problem;
+  const std::optional<Arguments> a =
+      parse(args, {"-o", "--zone", "--pas", "--z", "--gain", "--perte", "--seuil", "--png",
+                   "--grille", "--fils"},
+            {}, problem);
+  if (!a) return usage(problem, kMapHelp);
+  if (a->positional.size() != 1) return usage("un fichier ANTENNES attendu", kMapHelp);
+  if (!a->values.count("-o")) return usage("une sortie -o CARTE.svg attendue", kMapHelp);
+  liaison::MapOptions options;
+  options.svg = a->values.at("-o");
+  if (a->values.count("--png")) options.png = a->values.at("--png");
+  if (a->values.count("--grille")) options.grid = a->values.at("--grille");
+  if (a->values.count("--zone")) {
+    const std::string& text = a->values.at("--zone");
+    double bounds[4];
+    std::size_t at = 0;
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t comma = k < 3 ? text.find(',', at) : text.size();
+      const std::optional<double> value =
+          comma == std::string::npos ? std::nullopt : liaison::wholeDouble(text.substr(at, comma - at));
+      if (!value || (k == 3 && text.find(',', at) != std::string::npos))
+        return usage("--zone : XMIN,XMAX,YMIN,YMAX attendu, « " + text + " » lu", kMapHelp);
+      bounds[k] = *value;
+      at = comma + 1;
+    }
+    options.zone = liaison::Zone{bounds[0], bounds[1], bounds[2], bounds[3]};
+  }
+  std::optional<double> threshold;
+  if (!doubleOption(*a, "--pas", options.step, problem) ||
+      !doubleOption(*a, "--seuil", threshold, problem) ||
+      !floatOption(*a, "--z", options.mobile.z, problem) ||
+      !floatOption(*a, "--gain", options.mobile.gain, problem) ||
+      !floatOption(*a, "--perte", options.mobile.loss, problem))
+    return usage(problem, kMapHelp);
+  if (threshold) {
+    if (!std::isfinite(*threshold)) return usage("--seuil : nombre fini attendu", kMapHelp);
+    options.threshold = *threshold;
+  }
+  options.threads = std::max(1u, std::thread::hardware_concurrency());
+  if (a->values.count("--fils")) {
+    const std::optional<std::int64_t> n = liaison::wholeInteger(a->values.at("--fils"));
+    if (!n || *n < 1 || *n > 1024) return usage("--fils : nombre de 1 a 1024 attendu", kMapHelp);
+    options.threads = static_cast<unsigned>(*n);
+  }
+  options.progressOnTerminal = isatty(STDERR_FILENO) == 1;
+  return liaison::drawMap(a->positional[0], options, std::cout, std::cerr);
+}
+
+int run(const std::string& command, const std::vector<std::string>& args) {
+  if (command == "points") {
+    if (wantsHelp(args)) return std::cout << kPointsHelp, 0;
+    return points(args);
+  }
+  if (command == "carte") {
+    if (wantsHelp(args)) return std::cout << kMapHelp, 0;
+    return map(args);
+  }
+  return usage("commande inconnue : " + command, kHelp);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  if (argc < 2) return usage("commande attendue", kHelp);
+  const std::string command = argv[1];
+  int status = 0;
+  if (command == "--help" || command == "-h" || command == "aide")
+    std::cout << kHelp;
+  else
+    status = run(command, std::vector<std::string>(argv + 2, argv + argc));
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "couverture: erreur d'ecriture sur la sortie standard\n";
+    return 1;
+  }
+  return status;
+}

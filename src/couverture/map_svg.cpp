@@ -1,0 +1,241 @@
+#include "couverture/map_svg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+#include "console/format.h"
+#include "couverture/classes.h"
+
+namespace liaison {
+
+namespace {
+
+constexpr double kLongestSide = 800;  // px of the raster's longer side
+constexpr double kLeft = 80;
+constexpr double kTop = 80;
+constexpr double kKeyWidth = 250;
+constexpr double kBottom = 70;
+constexpr double kArrow = 36;         // px, an antenna's azimuth arrow
+constexpr double kPi = 3.14159265358979323846;
+
+std::string colour(int index) {
+  const Rgb c = kClassColours[static_cast<std::size_t>(index)];
+  return format("#%02x%02x%02x", c.r, c.g, c.b);
+}
+
+// 1, 2 or 5 times a power of ten, giving some five to ten ticks.
+double tickStep(double span) {
+  const double rough = span / 7;
+  const double decade = std::pow(10, std::floor(std::log10(rough)));
+  for (double factor : {1.0, 2.0, 5.0})
+    if (factor * decade >= rough) return factor * decade;
+  return 10 * decade;
+}
+
+std::string number(double value) {
+  // -0 would print as "-0".
+  return format("%g", value == 0 ? 0.0 : value);
+}
+
+void writeAxes(std::ostream& out, const Grid& grid, const MapFrame& f) {
+  const Zone& z = grid.zone;
+  out << format("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" "
+                "stroke=\"#333\"/>\n",
+                f.left, f.top, f.width, f.height);
+  // The raster ends at the last cell's edge, which may pass xMax or yMin.
+  const double xEnd = z.xMin + grid.width * grid.step;
+  const double yEnd = z.yMax - grid.height * grid.step;
+  const double xStep = tickStep(xEnd - z.xMin);
+  for (double t = std::ceil(z.xMin / xStep) * xStep; t <= xEnd + 1e-9 * xStep; t += xStep) {
+    const double px = f.left + (t - z.xMin) / grid.step * f.cell;
+    out << format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#333\"/>\n"
+                  "<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\" text-anchor=\"middle\">%s</text>\n",
+                  px, f.top + f.height, px, f.top + f.height + 6, px, f.top + f.height + 20,
+                  number(t).c_str());
+  }
+  const double yStep = tickStep(z.yMax - yEnd);
+  for (double t = std::ceil(yEnd / yStep) * yStep; t <= z.yMax + 1e-9 * yStep; t += yStep) {
+    const double py = f.top + (z.yMax - t) / grid.step * f.cell;
+    out << format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#333\"/>\n"
+                  "<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\" text-anchor=\"end\" "
+                  "dominant-baseline=\"middle\">%s</text>\n",
+                  f.left - 6, py, f.left, py, f.left - 9, py, number(t).c_str());
+  }
+  out << format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"13\" text-anchor=\"middle\">x (km)</text>\n",
+                f.left + f.width / 2, f.top + f.height + 42)
+      << format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"13\" text-anchor=\"middle\" "
+                "transform=\"rotate(-90 %.2f %.2f)\">y (km)</text>\n",
+                f.left - 52, f.top + f.height / 2, f.left - 52, f.top + f.height / 2);
+}
+
+void writeAntennas(std::ostream& out, const Grid& grid, const MapFrame& f,
+                   const std::vector<SiteAntenna>& antennas) {
+  out << "<g clip-path=\"url(#carte)\">\n";
+  for (std::size_t a = 0; a < antennas.size(); ++a) {
+    const Antenna& antenna = antennas[a].antenna;
+    const double px = f.left + (antenna.position.x - grid.zone.xMin) / grid.step * f.cell;
+    const double py = f.top + (grid.zone.yMax - antenna.position.y) / grid.step * f.cell;
+    // The azimuth turns clockwise from +y, which points up.
+    const double theta = antenna.azimuth * kPi / 180;
+    const double tipX = px + kArrow * std::sin(theta);
+    const double tipY = py - kArrow * std::cos(theta);
+    out << format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"black\" "
+                  "stroke-width=\"2\" marker-end=\"url(#fleche)\"/>\n",
+                  px, py, tipX, tipY)
+        << format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"4.5\" fill=\"black\" stroke=\"white\" "
+                  "stroke-width=\"1.5\"/>\n",
+                  px, py)
+        << format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\" font-weight=\"bold\" "
+                  "text-anchor=\"middle\" dominant-baseline=\"middle\" stroke=\"white\" "
+                  "stroke-width=\"3\" paint-order=\"stroke\">%zu</text>\n",
+                  px + (kArrow + 11) * std::sin(theta), py - (kArrow + 11) * std::cos(theta), a + 1);
+  }
+  out << "</g>\n";
+}
+
+void writeKey(std::ostream& out, const MapFrame& f, double threshold) {
+  const double x = f.left + f.width + 30;
+  double y = f.top + 10;
+  const double box = 22;
+  out << format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"14\" font-weight=\"bold\">"
+                "Puissance (dBm)</text>\n",
+                x, y);
+  y += 14;
+  auto row = [&](int index, const std::string& label) {
+    out << format("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"%s\" "
+                  "stroke=\"#666\" stroke-width=\"0.5\"/>\n"
+                  "<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\" dominant-baseline=\"middle\">%s"
+                  "</text>\n",
+                  x, y, box * 1.4, box, colour(index).c_str(), x + box * 1.4 + 8, y + box / 2,
+                  label.c_str());
+    y += box;
+  };
+  auto level = [&](int steps) { return number(threshold + steps * kClassWidth); };
+  row(kClassCount - 1, "&#8805; " + level(5));
+  for (int k = 4; k >= 0; --k) row(kFirstCoveredClass + k, level(k) + " a " + level(k + 1));
+  // The threshold: the lower edge of the covered classes.
+  out << format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"black\" "
+                "stroke-width=\"3\"/>\n"
+                "<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\" font-weight=\"bold\" "
+                "dominant-baseline=\"middle\">seuil %s dBm</text>\n",
+                x - 6, y, x + box * 1.4 + 4, y, x + box * 1.4 + 96, y, level(0).c_str());
+  row(3, level(-1) + " a " + level(0));
+  row(2, level(-2) + " a " + level(-1));
+  row(1, "&lt; " + level(-2));
+  y += 8;
+  row(kUndefinedClass, "indefini");
+  y += 16;
+  out << format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"black\" "
+                "stroke-width=\"1.5\"/>\n"
+                "<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\" dominant-baseline=\"middle\">"
+                "contour du seuil</text>\n",
+                x, y, x + box * 1.4, y, x + box * 1.4 + 8, y);
+  y += 24;
+  out << format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"black\" "
+                "stroke-width=\"2\" marker-end=\"url(#fleche)\"/>\n"
+                "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"4.5\" fill=\"black\" stroke=\"white\"/>\n"
+                "<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\" dominant-baseline=\"middle\">"
+                "antenne et azimut</text>\n",
+                x, y, x + box * 1.4, y, x, y, x + box * 1.4 + 8, y);
+}
+
+bool copyBase64(std::ostream& out, std::FILE* file) {
+  static const char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+  unsigned char in[3 * 4096];
+  char text[4 * 4096];
+  for (;;) {
+    const std::size_t got = std::fread(in, 1, sizeof in, file);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < got; i += 3) {
+      const unsigned b0 = in[i];
+      const unsigned b1 = i + 1 < got ? in[i + 1] : 0;
+      const unsigned b2 = i + 2 < got ? in[i + 2] : 0;
+      text[n++] = kDigits[b0 >> 2];
+      text[n++] = kDigits[(b0 & 3) << 4 | b1 >> 4];
+      text[n++] = i + 1 < got ? kDigits[(b1 & 15) << 2 | b2 >> 6] : '=';
+      text[n++] = i + 2 < got ? kDigits[b2 & 63] : '=';
+    }
+    out.write(text, static_cast<std::streamsize>(n));
+    if (got < sizeof in) return std::ferror(file) == 0;
+  }
+}
+
+bool copyText(std::ostream& out, std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+  char buffer[1 << 16];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    out.write(buffer, static_cast<std::streamsize>(got));
+  return std::ferror(file) == 0;
+}
+
+}  // namespace
+
+MapFrame mapFrame(const Grid& grid) {
+  MapFrame f;
+  f.cell = kLongestSide / std::max(grid.width, grid.height);
+  f.width = grid.width * f.cell;
+  f.height = grid.height * f.cell;
+  f.left = kLeft;
+  f.top = kTop;
+  f.pictureWidth = kLeft + f.width + 30 + kKeyWidth;
+  f.pictureHeight = std::max(kTop + f.height + kBottom, kTop + 420);
+  return f;
+}
+
+std::string xmlText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '"') out += "&quot;";
+    else if (byte < 0x20 || byte == 0x7f) out += ' ';  // not allowed in XML 1.0
+    else out += c;
+  }
+  return out;
+}
+
+bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, double threshold,
+                 const std::vector<SiteAntenna>& antennas, std::FILE* png, std::FILE* contour) {
+  const MapFrame f = mapFrame(grid);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << format("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"%.0f\" height=\"%.0f\" "
+                "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\">\n",
+                f.pictureWidth, f.pictureHeight, f.pictureWidth, f.pictureHeight)
+      << "<defs>\n"
+      << format("<clipPath id=\"carte\"><rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" "
+                "height=\"%.2f\"/></clipPath>\n",
+                f.left, f.top, f.width, f.height)
+      << "<marker id=\"fleche\" viewBox=\"0 0 10 10\" refX=\"8\" refY=\"5\" markerWidth=\"5\" "
+         "markerHeight=\"5\" orient=\"auto\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"black\"/>"
+         "</marker>\n"
+      << "</defs>\n"
+      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+      << format("<text x=\"%.2f\" y=\"30\" font-size=\"18\" text-anchor=\"middle\">%s</text>\n",
+                f.pictureWidth / 2, xmlText(text.title).c_str())
+      << format("<text x=\"%.2f\" y=\"54\" font-size=\"13\" text-anchor=\"middle\" "
+                "fill=\"#444\">%s</text>\n",
+                f.pictureWidth / 2, xmlText(text.subtitle).c_str())
+      << format("<image x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" "
+                "preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" "
+                "xlink:href=\"data:image/png;base64,",
+                f.left, f.top, f.width, f.height);
+  if (!copyBase64(out, png)) return false;
+  out << "\"/>\n"
+      << "<path clip-path=\"url(#carte)\" fill=\"none\" stroke=\"black\" stroke-width=\"1.5\" "
+         "stroke-linejoin=\"round\" d=\"";
+  if (!copyText(out, contour)) return false;
+  out << "\"/>\n";
+  writeAntennas(out, grid, f, antennas);
+  writeAxes(out, grid, f);
+  writeKey(out, f, threshold);
+  out << "</svg>\n";
+  return true;
+}
+
+}  // namespace liaison

@@ -1,0 +1,44 @@
+// The coverage map as one self-contained SVG file: the raster of the cells
+// embedded as a PNG image, axes in km, the colour key in dBm with the
+// threshold marked, the antennas with their azimuths, the threshold's
+// contour and a title.
+#pragma once
+
+#include <cstdio>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "couverture/contour.h"
+#include "couverture/grid.h"
+
+namespace liaison {
+
+// Where the cells land in the picture, in px.
+struct MapFrame {
+  double left = 0, top = 0;  // the raster's top-left corner
+  double cell = 0;           // side of a cell
+  double width = 0, height = 0;
+  double pictureWidth = 0, pictureHeight = 0;
+};
+MapFrame mapFrame(const Grid& grid);
+
+// A contour point of the tracer, in px.
+inline ContourPoint framed(const MapFrame& frame, ContourPoint p) {
+  return {frame.left + p.x * frame.cell, frame.top + p.y * frame.cell};
+}
+
+struct MapText {
+  std::string title;     // the first line
+  std::string subtitle;  // the choices that made the figures
+};
+
+// Writes the picture; png and contour (SVG path data in px) are read from
+// their start.  False when one of them cannot be read.
+bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, double threshold,
+                 const std::vector<SiteAntenna>& antennas, std::FILE* png, std::FILE* contour);
+
+// "&", "<", ">", '"' escaped, control characters made spaces.
+std::string xmlText(const std::string& text);
+
+}  // namespace liaison

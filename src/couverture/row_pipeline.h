@@ -1,0 +1,21 @@
+// The rows of a map computed on several threads and handed over in order,
+// through a ring of a few rows: memory grows with the map's width only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "couverture/grid.h"
+
+namespace liaison {
+
+using RowTaker = std::function<void(std::uint32_t row, const Cell* cells)>;
+
+// With one thread, each row is computed and taken in turn on the calling
+// thread; with more, that many threads compute while the calling thread
+// takes the rows, top row first.  The cells are the same either way.
+void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
+                 const CellMobile& mobile, unsigned threads, const RowTaker& take);
+
+}  // namespace liaison

@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""couverture through the real executable: points against liaison itself
+on the same answers; a map's cells against points at the same places; the
+same bytes whatever the number of threads; the PNG's pixels against the
+cells' classes; the SVG as XML with the PNG inside; bad calls and bad
+inputs, which write nothing."""
+import base64
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+import zlib
+
+SITE = """# Trois secteurs sur le fichier d'exemple, et une omni au loin
+0 0 0.03 0 -2 900 20 3 exemple 1
+0 0 0.03 120 -2 900 20 3 exemple 1
+0 0 0.03 240 -2 900 20 3 exemple.txt 1
+2.5 -1 0.02 0 0 1800 5 1 exemple 4
+"""
+MOBILES = """# x y z [gain perte]
+1.5 -0.8 0
+1,2,0,1.5,0.5
+-3;0;0.001
+0 0 0.03
+0.2 0.1 0 0 2
+"""
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, capture_output=True, timeout=60, **kwargs)
+
+
+def liaison_figures(liaison, data, antenna, mobile):
+    """The four intermediate figures and the power as liaison prints them."""
+    answers = " ".join(antenna) + " " + " ".join(mobile) + " 0\n"
+    out = run([liaison], input=answers.encode(), cwd=data).stdout.decode()
+    figures = []
+    for label in ("Affaiblissement horizontal = ", "Affaiblissement vertical = ",
+                  "Distance entre antenne et mobile = ", "Affaiblissement en espace libre = ",
+                  "Puissance recue au niveau du mobile : "):
+        text = out[out.index(label) + len(label):].split("\n")[0]
+        figures.append("indefini" if text.startswith("indefini") else text.split(" ")[0])
+    return figures
+
+
+def to_float(text):
+    return struct.unpack("f", struct.pack("f", float(text)))[0]
+
+
+def power_class(power, threshold):
+    if power is None:
+        return 0
+    above = power - threshold
+    if above < -20:
+        return 1
+    if above < -10:
+        return 2
+    if above < 0:
+        return 3
+    return 4 + (5 if above >= 50 else int(above // 10))
+
+
+def png_rows(data):
+    """Palette indices of an 8-bit palette PNG, unfiltered by hand."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, idat, width, height = 8, b"", 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour == 3
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    rows, previous = [], bytes(width)
+    for r in range(height):
+        line = raw[r * (width + 1):(r + 1) * (width + 1)]
+        kind, row = line[0], bytearray(line[1:])
+        for i in range(width):
+            left = row[i - 1] if i else 0
+            up, corner = previous[i], previous[i - 1] if i else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 255
+            elif kind == 2:
+                row[i] = (row[i] + up) & 255
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(row))
+        previous = bytes(row)
+    return width, height, rows
+
+
+def main():
+    couverture, liaison, source = sys.argv[1:4]
+    data = os.path.join(source, "data")
+    failures = []
+
+    def check(condition, message):
+        if not condition:
+            failures.append(message)
+
+    with tempfile.TemporaryDirectory() as folder:
+        site = os.path.join(folder, "site.txt")
+        mobiles = os.path.join(folder, "mobiles.txt")
+        with open(site, "w") as f:
+            f.write(SITE.replace("exemple", os.path.join(data, "exemple")))
+        with open(mobiles, "w") as f:
+            f.write(MOBILES)
+
+        # points against liaison, row by row.
+        got = run([couverture, "points", site, mobiles])
+        check(got.returncode == 0 and not got.stderr, f"points: {got.returncode} {got.stderr!r}")
+        rows = got.stdout.decode().split("\r\n")
+        check(rows[0] == "mobile,x,y,z,antenne,horizontal_dB,vertical_dB,distance_km,"
+                         "propagation_dB,puissance_dBm", f"header {rows[0]!r}")
+        check(rows[-1] == "" and len(rows) == 2 + 5 * 4, f"{len(rows)} rows")
+        antennas = [line.split() for line in SITE.splitlines() if line and line[0] != "#"]
+        mobile_lines = [line.replace(",", " ").replace(";", " ").split()
+                        for line in MOBILES.splitlines() if line and line[0] != "#"]
+        for row in rows[1:-1]:
+            fields = row.split(",")
+            m, a = int(fields[0]), int(fields[4])
+            antenna = antennas[a - 1][:8] + ["exemple", antennas[a - 1][9]]
+            mobile = (mobile_lines[m - 1] + ["0", "0"])[:5]
+            want = liaison_figures(liaison, data, antenna, mobile)
+            check(fields[5:] == want, f"points row {row!r}, liaison {want}")
+        check("indefini" in got.stdout.decode(), "the mobile on the antennas is undefined")
+
+        # --meilleure keeps each mobile's row of highest power, ties to the
+        # first, as picked here from every row; --exact and --separateur;
+        # mobiles from standard input.
+        typed = b"1.5 -0.8 0\n0 0 0.03\n-1 -1 0\n"
+        every = run([couverture, "points", site, "--exact", "--separateur", ";"], input=typed)
+        best = run([couverture, "points", site, "--meilleure", "--exact", "--separateur", ";"],
+                   input=typed)
+        every_rows = [r.split(";") for r in every.stdout.decode().split("\r\n")[1:-1]]
+        chosen = []
+        for m in range(1, 4):
+            mine = [r for r in every_rows if r[0] == str(m)]
+            finite = [r for r in mine if r[9] != "indefini"]
+            top = max((to_float(r[9]) for r in finite), default=None)
+            chosen.append(next((r for r in finite if to_float(r[9]) == top), mine[0]))
+        best_rows = [r.split(";") for r in best.stdout.decode().split("\r\n")[1:-1]]
+        check(best_rows == chosen, f"best rows {best_rows}, expected {chosen}")
+        # The exact figures are those that "%.2f" rounds to the default ones.
+        rounded = run([couverture, "points", site, "--separateur", ";"], input=typed)
+        rounded_rows = [r.split(";") for r in rounded.stdout.decode().split("\r\n")[1:-1]]
+        for exact, shown in zip(every_rows, rounded_rows):
+            check([f if f == "indefini" else "%.2f" % to_float(f) for f in exact[5:]] == shown[5:]
+                  and exact[:5] == shown[:5], f"exact {exact} against {shown}")
+
+        # A map's cells against points at the same places.
+        grid = os.path.join(folder, "grille.csv")
+        svg = os.path.join(folder, "carte.svg")
+        png = os.path.join(folder, "carte.png")
+        args = [couverture, "carte", site, "-o", svg, "--zone", "-3,4,-2.5,2", "--pas", "0.25",
+                "--png", png, "--grille", grid, "--seuil", "-70", "--z", "0.0015"]
+        made = run(args + ["--fils", "1"])
+        check(made.returncode == 0, f"carte: {made.returncode} {made.stderr!r}")
+        check(made.stdout.decode().startswith("Grille : 28 x 18 cellules de 0.25 km (504 cellules)\n"),
+              f"summary {made.stdout!r}")
+        with open(grid, "rb") as f:
+            cells = f.read().decode().split("\r\n")
+        check(cells[0] == "x,y,antenne,puissance_dBm" and len(cells) == 2 + 28 * 18,
+              f"grid of {len(cells)} lines")
+        cells = [c.split(",") for c in cells[1:-1]]
+        places = "".join(f"{x} {y} 0.0015\n" for x, y, _, _ in cells)
+        again = run([couverture, "points", site, "--meilleure", "--exact"], input=places.encode())
+        points = [r.split(",") for r in again.stdout.decode().split("\r\n")[1:-1]]
+        check(len(points) == len(cells), f"{len(points)} points for {len(cells)} cells")
+        for (x, y, antenna, power), p in zip(cells, points):
+            check([x, y, antenna, power] == [p[1], p[2], p[4], p[9]],
+                  f"cell {x} {y}: {antenna} {power}, points {p}")
+
+        # The same bytes whatever the number of threads.
+        with open(svg, "rb") as f:
+            one = f.read()
+        with open(png, "rb") as f:
+            raster = f.read()
+        for threads in ("2", "3", "7"):
+            run(args + ["--fils", threads])
+            for name, want in ((svg, one), (png, raster)):
+                with open(name, "rb") as f:
+                    check(f.read() == want, f"{name} differs with {threads} threads")
+
+        # The raster's pixels are the cells' classes, row 0 at the top.
+        width, height, pixels = png_rows(raster)
+        check((width, height) == (28, 18), f"raster {width} x {height}")
+        for k, (x, y, antenna, power) in enumerate(cells):
+            value = None if power == "indefini" else to_float(power)
+            if pixels[k // 28][k % 28] != power_class(value, -70):
+                failures.append(f"pixel {k} is class {pixels[k // 28][k % 28]} for {power}")
+                break
+
+        # The SVG: XML with the title, the same PNG inside, four antennas.
+        root = ElementTree.parse(svg).getroot()
+        ns = {"s": "http://www.w3.org/2000/svg"}
+        texts = [t.text for t in root.iter("{http://www.w3.org/2000/svg}text")]
+        check("Couverture : " + site in texts, f"title missing in {texts[:3]}")
+        image = root.find(".//s:image", ns)
+        href = image.get("{http://www.w3.org/1999/xlink}href")
+        check(base64.b64decode(href.split(",", 1)[1]) == raster, "the SVG embeds another PNG")
+        check(len(root.findall(".//s:circle", ns)) == 4 + 1, "four antennas and the key's")
+
+        # Bad calls: status 2, nothing written.
+        out = os.path.join(folder, "rien.svg")
+        for extra, message in [
+                (["--zone", "1,1,0,1"], "zone vide"),
+                (["--zone", "0,1,2,1"], "zone vide"),
+                (["--zone", "0,1,0"], "--zone : XMIN,XMAX,YMIN,YMAX attendu"),
+                (["--pas", "0"], "le pas doit etre un nombre positif"),
+                (["--pas", "-1"], "le pas doit etre un nombre positif"),
+                (["--pas", "x"], "--pas : nombre attendu"),
+                (["--zone", "0,100000,0,100000", "--pas", "1"], "plus de 1000000000 cellules"),
+                (["--fils", "0"], "--fils : nombre de 1 a 1024 attendu"),
+                (["--couleur", "1"], "option inconnue : --couleur")]:
+            bad = run([couverture, "carte", site, "-o", out] + extra)
+            check(bad.returncode == 2 and message in bad.stderr.decode(),
+                  f"carte {extra}: {bad.returncode} {bad.stderr!r}")
+        bad = run([couverture, "carte", site])
+        check(bad.returncode == 2 and "-o CARTE.svg attendue" in bad.stderr.decode(),
+              f"carte without -o: {bad.returncode}")
+        with open(os.path.join(folder, "faux.txt"), "w") as f:
+            f.write(SITE.replace("exemple", os.path.join(data, "exemple")) +
+                    "0 0 0 400 0 900 20 3 exemple 1\n")
+        bad = run([couverture, "carte", os.path.join(folder, "faux.txt"), "-o", out])
+        check(bad.returncode == 1 and bad.stderr.decode() ==
+              os.path.join(folder, "faux.txt") + ":6: azimut 400 hors de [0, 360)\n",
+              f"bad antenna: {bad.returncode} {bad.stderr!r}")
+        check(not [n for n in os.listdir(folder) if n.startswith("rien")], "a refused map left a file")
+        for args, status, text in [
+                (["--help"], 0, "usage : couverture COMMANDE"),
+                (["carte", "--help"], 0, "--zone XMIN,XMAX,YMIN,YMAX"),
+                ([], 2, "commande attendue"),
+                (["trace"], 2, "commande inconnue : trace"),
+                (["points"], 2, "ANTENNES et au plus un fichier MOBILES attendus"),
+                (["points", site, "--separateur", "|"], 2, "--separateur : ',' ou ';' attendu")]:
+            got = run([couverture] + args)
+            check(got.returncode == status and text in (got.stdout + got.stderr).decode(),
+                  f"couverture {args}: {got.returncode}")
+    for failure in failures:
+        print(failure)
+    print(f"couverture: {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

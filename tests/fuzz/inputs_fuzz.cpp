@@ -1,0 +1,72 @@
+// Arbitrary bytes as couverture's ANTENNES or MOBILES file (the first byte
+// chooses), in a folder holding the pattern files "p.txt" (two antennas)
+// and "vide.txt" (none).  The readers must end, accept only antennas in
+// liaison's ranges, and the points of what they accept never show "nan".
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "couverture/inputs.h"
+#include "couverture/points.h"
+#include "pattern_generator.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+std::string folder;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  namespace fs = std::filesystem;
+  folder = (fs::temp_directory_path() / ("liaison-inputs-fuzz-" + std::to_string(getpid()))).string();
+  fs::create_directories(folder);
+  std::ofstream patterns(folder + "/p.txt", std::ios::binary);
+  liaison::writePatternFile(patterns, 2, false);
+  std::ofstream(folder + "/vide.txt", std::ios::binary) << "rien\n";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string path = folder + "/entree.txt";
+  std::ofstream(path, std::ios::binary) << text;
+  std::ostringstream err;
+  static const std::optional<std::vector<liaison::SiteAntenna>> kSite = [] {
+    const std::string site = folder + "/site.txt";
+    std::ofstream(site) << "0 0 0.03 120 -2 900 20 3 p 2\n0 0 0.03 0 0 1800 5 1 p 1\n";
+    std::ostringstream ignored;
+    return liaison::readAntennas(site, ignored);
+  }();
+  std::optional<std::vector<liaison::SiteAntenna>> antennas;
+  std::optional<std::vector<liaison::Mobile>> mobiles;
+  if (data[0] & 1) {
+    antennas = liaison::readAntennas(path, err);
+    if (antennas) {
+      for (const liaison::SiteAntenna& site : *antennas)
+        check(liaison::validAzimuth(site.antenna.azimuth) && liaison::validTilt(site.antenna.tilt));
+      mobiles = std::vector<liaison::Mobile>(1);
+    }
+  } else {
+    std::istringstream input(text);
+    mobiles = liaison::readMobiles(data[0] & 2 ? "-" : path, {}, input, err);
+    antennas = kSite;
+    check(antennas.has_value());
+  }
+  // A refusal always says why.
+  check((antennas && mobiles) || !err.str().empty());
+  if (antennas && mobiles) {
+    std::ostringstream out;
+    liaison::writePoints(out, *antennas, *mobiles, {data[0] & 4 ? true : false, false, ','});
+    check(out.str().find("nan") == std::string::npos);
+  }
+  return 0;
+}
