@@ -6,6 +6,7 @@ cells' classes; the SVG as XML with the PNG inside; bad calls and bad
 inputs, which write nothing."""
 import base64
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -157,6 +158,35 @@ def main():
             check([f if f == "indefini" else "%.2f" % to_float(f) for f in exact[5:]] == shown[5:]
                   and exact[:5] == shown[:5], f"exact {exact} against {shown}")
 
+        # The default choices, named, are the defaults: the same bytes.
+        named = run([couverture, "points", site, mobiles, "--modele", "espace-libre",
+                     "--arriere", "y"])
+        check(named.stdout == got.stdout and not named.stderr, "named defaults differ")
+        # Another model: a first comment line, the model's loss, undefined
+        # figures for a mobile on the ground, one warning per parameter.
+        hata = run([couverture, "points", site, "--modele", "hata-urbain", "--arriere", "azimut"],
+                   input=b"1.5 -0.8 0.0015\n0.3 0.2 0.0015\n0.2 0.1 0.0015\n1 1 0\n")
+        lines = hata.stdout.decode().split("\r\n")
+        check(lines[0] == "# modele: hata-urbain; arriere: azimut" and lines[1].startswith("mobile,"),
+              f"hata header {lines[:2]}")
+        ground = [line.split(",") for line in lines[2:-1] if line.startswith("4,")]
+        check(len(ground) == 4 and all(r[8:] == ["indefini", "indefini"] for r in ground),
+              f"ground rows {ground}")
+        # The omnidirectional antenna, at 1800 MHz and 20 m, gives the first
+        # frequency and height; the second mobile the first short distance.
+        check(hata.stderr.decode().splitlines() == [
+            "couverture: avertissement : hata-urbain : frequence 1800 MHz hors du domaine de "
+            "validite (150 a 1500 MHz) ; les valeurs sont calculees quand meme",
+            "couverture: avertissement : hata-urbain : hauteur de l'antenne 20 m hors du domaine "
+            "de validite (30 a 200 m) ; les valeurs sont calculees quand meme",
+            "couverture: avertissement : hata-urbain : distance 0.360555 km hors du domaine de "
+            "validite (1 a 20 km) ; les valeurs sont calculees quand meme"],
+            f"warnings {hata.stderr!r}")
+        check(b"nan" not in hata.stdout, "a NaN shown")
+        bad = run([couverture, "points", site, "--modele", "okumura"], input=b"")
+        check(bad.returncode == 2 and "--modele : modele inconnu" in bad.stderr.decode(),
+              f"unknown model: {bad.returncode}")
+
         # A map's cells against points at the same places.
         grid = os.path.join(folder, "grille.csv")
         svg = os.path.join(folder, "carte.svg")
@@ -179,6 +209,27 @@ def main():
         for (x, y, antenna, power), p in zip(cells, points):
             check([x, y, antenna, power] == [p[1], p[2], p[4], p[9]],
                   f"cell {x} {y}: {antenna} {power}, points {p}")
+
+        # The same with a model and the azimuth rule, cells against points.
+        modelled = run(args + ["--modele", "cost231", "--arriere", "azimut", "--fils", "3"])
+        check(modelled.returncode == 0, f"modelled map: {modelled.stderr!r}")
+        with open(grid, "rb") as f:
+            cells_cost = [c.split(",") for c in f.read().decode().split("\r\n")[1:-1]]
+        again = run([couverture, "points", site, "--meilleure", "--exact", "--modele", "cost231",
+                     "--arriere", "azimut"], input=places.encode())
+        points = [r.split(",") for r in again.stdout.decode().split("\r\n")[2:-1]]
+        check([[c[2], c[3]] for c in cells_cost] == [[p[4], p[9]] for p in points],
+              "cost231 cells differ from points")
+        named = [re.match(r"couverture: avertissement : cost231 : (.*?) [-0-9.e+]+ (MHz|m|km) hors",
+                          line).group(1) for line in modelled.stderr.decode().splitlines()]
+        # 900 MHz is below COST-231's range, the omni stands at 20 m, cells
+        # lie nearer than 1 km.
+        check(sorted(named) == ["distance", "frequence", "hauteur de l'antenne"], f"warnings {named}")
+        root = ElementTree.parse(svg).getroot()
+        titles = [t.text for t in root.iter("{http://www.w3.org/2000/svg}text")]
+        check(f"Couverture : {site} (modele: cost231; arriere: azimut)" in titles,
+              f"modelled title missing: {titles[:2]}")
+        made = run(args + ["--fils", "1"])
 
         # The same bytes whatever the number of threads.
         with open(svg, "rb") as f:

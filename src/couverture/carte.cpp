@@ -14,6 +14,7 @@
 #include "couverture/map_svg.h"
 #include "couverture/png_raster.h"
 #include "couverture/progress.h"
+#include "couverture/points.h"
 #include "couverture/row_pipeline.h"
 #include "platform/output_file.h"
 
@@ -102,7 +103,10 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
   std::vector<std::uint8_t> classes(grid->width);
   std::vector<std::uint8_t> covered(grid->width);
   Progress progress(err, options.progressOnTerminal, grid->height);
-  computeRows(*antennas, *grid, options.mobile, options.threads,
+  ValidityWarnings warnings(options.choices.model);
+  ValidityWarnings* checking =
+      options.choices.model == PathLossModel::FreeSpace ? nullptr : &warnings;
+  computeRows(*antennas, *grid, options.mobile, options.choices, options.threads,
               [&](std::uint32_t row, const Cell* cells) {
     const std::string y = shortest(grid->y(row));
     for (std::uint32_t i = 0; i < grid->width; ++i) {
@@ -128,8 +132,9 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
     raster.writeRow(classes.data());
     tracer.addRow(covered.data());
     progress.update(row + 1u);
-  });
+  }, checking);
   progress.finish();
+  warnings.print(err);
   if (!raster.finish() || std::fflush(png.get()) != 0 || std::fflush(contour.get()) != 0 ||
       std::ferror(contour.get())) {
     err << "couverture: ecriture du fichier temporaire impossible\n";
@@ -138,6 +143,7 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
 
   MapText text;
   text.title = "Couverture : " + antennasPath;
+  if (!defaultChoices(options.choices)) text.title += " (" + choicesText(options.choices) + ")";
   text.subtitle = format("seuil %g dBm, mobile a z = %s km, gain %s dB, perte %s dB, pas %s km",
                          options.threshold, shortest(options.mobile.z).c_str(),
                          shortest(options.mobile.gain).c_str(),

@@ -13,6 +13,7 @@ struct MapOptions {
   std::optional<Zone> zone;    // by default the antennas' box, widened
   std::optional<double> step;  // km; by default the zone's width over 1000
   CellMobile mobile;
+  BudgetChoices choices;       // the model and the back-half rule
   double threshold = -100;     // dBm, "covered" at or above it
   std::string svg;             // the map
   std::string png;             // the raster alone, when named

@@ -69,14 +69,18 @@ std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason)
 }
 
 void computeRow(const std::vector<SiteAntenna>& antennas, const Grid& grid, const CellMobile& mobile,
-                std::uint32_t row, Cell* cells) {
-  const float y = grid.y(row);
+                const BudgetChoices& choices, std::uint32_t row, Cell* cells,
+                ValidityWarnings* warnings) {
   Mobile at;
+  at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
   for (std::uint32_t i = 0; i < grid.width; ++i) {
-    at.set(Vector3(grid.x[i], y, mobile.z), mobile.gain, mobile.loss);
+    at.position.x = grid.x[i];
     Cell cell{std::numeric_limits<float>::quiet_NaN(), 0};
     for (std::size_t a = 0; a < antennas.size(); ++a) {
-      const float power = linkBudget(antennas[a].antenna, antennas[a].terms, at).power;
+      const float power = linkBudget(antennas[a].antenna, antennas[a].terms, at, choices).power;
+      if (warnings)
+        warnings->check(pathLossInputs(antennas[a].antenna, at),
+                        (std::uint64_t{row} * grid.width + i) * antennas.size() + a);
       // The highest finite power; ties go to the first antenna.
       if (std::isfinite(power) && (cell.antenna == 0 || power > cell.power))
         cell = {power, static_cast<std::uint16_t>(a + 1)};

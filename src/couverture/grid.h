@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "couverture/inputs.h"
+#include "couverture/validity.h"
 
 namespace liaison {
 
@@ -47,8 +48,10 @@ struct Cell {
   std::uint16_t antenna;   // the best antenna's number from 1; 0 for an undefined cell
 };
 
-// The cells of one row, through the link budget of liaison.
+// The cells of one row, through the link budget of liaison; the inputs
+// of a path-loss model go through warnings, when given.
 void computeRow(const std::vector<SiteAntenna>& antennas, const Grid& grid, const CellMobile& mobile,
-                std::uint32_t row, Cell* cells);
+                const BudgetChoices& choices, std::uint32_t row, Cell* cells,
+                ValidityWarnings* warnings);
 
 }  // namespace liaison

@@ -124,6 +124,38 @@ bool wantsHelp(const std::vector<std::string>& args) {
   return false;
 }
 
+const char* const kChoicesHelp =
+    "  --modele NOM       l'affaiblissement de propagation : espace-libre (par defaut,\n"
+    "                     celui de liaison), hata-urbain, hata-grande-ville,\n"
+    "                     hata-suburbain, hata-rural, cost231, cost231-metropole,\n"
+    "                     deux-rayons ; hauteurs au-dessus du sol z = 0, distance\n"
+    "                     horizontale\n"
+    "  --arriere NOM      la moitie arriere du diagramme vertical est lue : y (par\n"
+    "                     defaut, comme liaison) quand le y du mobile moins celui de\n"
+    "                     l'antenne est negatif ; azimut quand le mobile est a plus de\n"
+    "                     90 degres de l'azimut\n";
+
+// --modele and --arriere.
+bool choicesOption(const Arguments& a, liaison::BudgetChoices& choices, std::string& problem) {
+  if (a.values.count("--modele")) {
+    const std::optional<liaison::PathLossModel> model = liaison::modelNamed(a.values.at("--modele"));
+    if (!model) {
+      problem = "--modele : modele inconnu « " + a.values.at("--modele") + " »";
+      return false;
+    }
+    choices.model = *model;
+  }
+  if (a.values.count("--arriere")) {
+    const std::optional<liaison::BackHalf> rule = liaison::backHalfNamed(a.values.at("--arriere"));
+    if (!rule) {
+      problem = "--arriere : y ou azimut attendu, « " + a.values.at("--arriere") + " » lu";
+      return false;
+    }
+    choices.backHalf = *rule;
+  }
+  return true;
+}
+
 // A float option, read as liaison reads a typed figure.
 bool floatOption(const Arguments& a, const std::string& name, float& value, std::string& problem) {
   const auto found = a.values.find(name);
@@ -149,7 +181,8 @@ bool doubleOption(const Arguments& a, const std::string& name, std::optional<dou
 int points(const std::vector<std::string>& args) {
   std::string problem;
   const std::optional<Arguments> a =
-      parse(args, {"--separateur", "--gain", "--perte"}, {"--exact", "--meilleure"}, problem);
+      parse(args, {"--separateur", "--gain", "--perte", "--modele", "--arriere"},
+            {"--exact", "--meilleure"}, problem);
   if (!a) return usage(problem, kPointsHelp);
   if (a->positional.empty() || a->positional.size() > 2)
     return usage("ANTENNES et au plus un fichier MOBILES attendus", kPointsHelp);
@@ -163,7 +196,8 @@ int points(const std::vector<std::string>& args) {
     options.separator = separator[0];
   }
   liaison::MobileDefaults defaults;
-  if (!floatOption(*a, "--gain", defaults.gain, problem) ||
+  if (!choicesOption(*a, options.choices, problem) ||
+      !floatOption(*a, "--gain", defaults.gain, problem) ||
       !floatOption(*a, "--perte", defaults.loss, problem))
     return usage(problem, kPointsHelp);
   const std::optional<std::vector<liaison::SiteAntenna>> antennas =
@@ -173,7 +207,7 @@ int points(const std::vector<std::string>& args) {
   const std::optional<std::vector<liaison::Mobile>> mobiles =
       liaison::readMobiles(mobilesPath, defaults, std::cin, std::cerr);
   if (!mobiles) return 1;
-  liaison::writePoints(std::cout, *antennas, *mobiles, options);
+  liaison::writePoints(std::cout, std::cerr, *antennas, *mobiles, options);
   return 0;
 }
 
@@ -181,7 +215,7 @@ int map(const std::vector<std::string>& args) {
   std::string problem;
   const std::optional<Arguments> a =
       parse(args, {"-o", "--zone", "--pas", "--z", "--gain", "--perte", "--seuil", "--png",
-                   "--grille", "--fils"},
+                   "--grille", "--fils", "--modele", "--arriere"},
             {}, problem);
   if (!a) return usage(problem, kMapHelp);
   if (a->positional.size() != 1) return usage("un fichier ANTENNES attendu", kMapHelp);
@@ -206,7 +240,8 @@ int map(const std::vector<std::string>& args) {
     options.zone = liaison::Zone{bounds[0], bounds[1], bounds[2], bounds[3]};
   }
   std::optional<double> threshold;
-  if (!doubleOption(*a, "--pas", options.step, problem) ||
+  if (!choicesOption(*a, options.choices, problem) ||
+      !doubleOption(*a, "--pas", options.step, problem) ||
       !doubleOption(*a, "--seuil", threshold, problem) ||
       !floatOption(*a, "--z", options.mobile.z, problem) ||
       !floatOption(*a, "--gain", options.mobile.gain, problem) ||
@@ -228,11 +263,11 @@ int map(const std::vector<std::string>& args) {
 
 int run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "points") {
-    if (wantsHelp(args)) return std::cout << kPointsHelp, 0;
+    if (wantsHelp(args)) return std::cout << kPointsHelp << kChoicesHelp, 0;
     return points(args);
   }
   if (command == "carte") {
-    if (wantsHelp(args)) return std::cout << kMapHelp, 0;
+    if (wantsHelp(args)) return std::cout << kMapHelp << kChoicesHelp, 0;
     return map(args);
   }
   return usage("commande inconnue : " + command, kHelp);

@@ -6,6 +6,7 @@
 
 #include "console/format.h"
 #include "couverture/csv.h"
+#include "couverture/validity.h"
 
 namespace liaison {
 
@@ -31,8 +32,30 @@ std::size_t bestAntenna(const std::vector<LinkBudget>& budgets) {
   return best;
 }
 
-void writePoints(std::ostream& out, const std::vector<SiteAntenna>& antennas,
+std::string_view backHalfName(BackHalf rule) {
+  return rule == BackHalf::NegativeY ? "y" : "azimut";
+}
+
+std::optional<BackHalf> backHalfNamed(std::string_view name) {
+  if (name == "y") return BackHalf::NegativeY;
+  if (name == "azimut") return BackHalf::Azimuth;
+  return std::nullopt;
+}
+
+bool defaultChoices(const BudgetChoices& choices) {
+  return choices.model == PathLossModel::FreeSpace && choices.backHalf == BackHalf::NegativeY;
+}
+
+std::string choicesText(const BudgetChoices& choices) {
+  return "modele: " + std::string(modelName(choices.model)) +
+         "; arriere: " + std::string(backHalfName(choices.backHalf));
+}
+
+void writePoints(std::ostream& out, std::ostream& err, const std::vector<SiteAntenna>& antennas,
                  const std::vector<Mobile>& mobiles, const PointsOptions& options) {
+  if (!defaultChoices(options.choices)) out << "# " << choicesText(options.choices) << "\r\n";
+  ValidityWarnings warnings(options.choices.model);
+  const bool checked = options.choices.model != PathLossModel::FreeSpace;
   {
     CsvRow header(out, options.separator);
     for (const char* name : {"mobile", "x", "y", "z", "antenne", "horizontal_dB", "vertical_dB",
@@ -42,8 +65,11 @@ void writePoints(std::ostream& out, const std::vector<SiteAntenna>& antennas,
   std::vector<LinkBudget> budgets(antennas.size());
   for (std::size_t m = 0; m < mobiles.size(); ++m) {
     const Mobile& mobile = mobiles[m];
-    for (std::size_t a = 0; a < antennas.size(); ++a)
-      budgets[a] = linkBudget(antennas[a].antenna, antennas[a].terms, mobile);
+    for (std::size_t a = 0; a < antennas.size(); ++a) {
+      budgets[a] = linkBudget(antennas[a].antenna, antennas[a].terms, mobile, options.choices);
+      if (checked)
+        warnings.check(pathLossInputs(antennas[a].antenna, mobile), m * antennas.size() + a);
+    }
     const std::size_t best = bestAntenna(budgets);
     for (std::size_t a = 0; a < antennas.size(); ++a) {
       if (options.bestOnly && a != best) continue;
@@ -57,6 +83,7 @@ void writePoints(std::ostream& out, const std::vector<SiteAntenna>& antennas,
           << shown(budget.power, options.exact);
     }
   }
+  warnings.print(err);
 }
 
 }  // namespace liaison

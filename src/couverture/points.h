@@ -2,6 +2,9 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "couverture/inputs.h"
@@ -12,11 +15,21 @@ struct PointsOptions {
   bool exact = false;      // shortest text that reads back as the same float
   bool bestOnly = false;   // one row a mobile: the antenna of the highest power
   char separator = ',';
+  BudgetChoices choices;   // the model and the back-half rule
 };
 
-// The header, then a row per mobile and antenna (or per mobile).
-void writePoints(std::ostream& out, const std::vector<SiteAntenna>& antennas,
+// "# modele: NAME; arriere: RULE" when a choice is not liaison's, the
+// header, then a row per mobile and antenna (or per mobile); warnings of
+// inputs outside the model's range go to err.
+void writePoints(std::ostream& out, std::ostream& err, const std::vector<SiteAntenna>& antennas,
                  const std::vector<Mobile>& mobiles, const PointsOptions& options);
+
+// "espace-libre", "y", ... and whether they are liaison's.
+std::string_view backHalfName(BackHalf rule);
+std::optional<BackHalf> backHalfNamed(std::string_view name);
+bool defaultChoices(const BudgetChoices& choices);
+// "modele: hata-urbain; arriere: azimut"
+std::string choicesText(const BudgetChoices& choices);
 
 // The index of the antenna with the highest finite power, ties to the
 // first; 0 when none is finite.

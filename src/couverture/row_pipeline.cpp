@@ -7,11 +7,12 @@
 namespace liaison {
 
 void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
-                 const CellMobile& mobile, unsigned threads, const RowTaker& take) {
+                 const CellMobile& mobile, const BudgetChoices& choices, unsigned threads,
+                 const RowTaker& take, ValidityWarnings* warnings) {
   if (threads <= 1) {
     std::vector<Cell> cells(grid.width);
     for (std::uint32_t row = 0; row < grid.height; ++row) {
-      computeRow(antennas, grid, mobile, row, cells.data());
+      computeRow(antennas, grid, mobile, choices, row, cells.data(), warnings);
       take(row, cells.data());
     }
     return;
@@ -26,7 +27,10 @@ void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
   std::uint32_t nextRow = 0;  // the next row a thread takes up
   std::uint32_t taken = 0;    // rows handed over so far
 
-  auto work = [&] {
+  // Each thread notes its own warnings; they are merged, earliest first,
+  // once every row is done.
+  std::vector<ValidityWarnings> found(threads, ValidityWarnings(choices.model));
+  auto work = [&](ValidityWarnings* mine) {
     for (;;) {
       std::uint32_t row;
       {
@@ -37,7 +41,7 @@ void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
         slotFree.wait(lock, [&] { return row < taken + slots; });
       }
       Cell* cells = &ring[static_cast<std::size_t>(row % slots) * grid.width];
-      computeRow(antennas, grid, mobile, row, cells);
+      computeRow(antennas, grid, mobile, choices, row, cells, warnings ? mine : nullptr);
       {
         std::lock_guard<std::mutex> lock(mutex);
         held[row % slots] = row;
@@ -46,7 +50,7 @@ void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
     }
   };
   std::vector<std::thread> workers;
-  for (unsigned i = 0; i < threads; ++i) workers.emplace_back(work);
+  for (unsigned i = 0; i < threads; ++i) workers.emplace_back(work, &found[i]);
   for (std::uint32_t row = 0; row < grid.height; ++row) {
     {
       std::unique_lock<std::mutex> lock(mutex);
@@ -60,6 +64,8 @@ void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
     slotFree.notify_all();
   }
   for (std::thread& worker : workers) worker.join();
+  if (warnings)
+    for (const ValidityWarnings& mine : found) warnings->merge(mine);
 }
 
 }  // namespace liaison

@@ -16,6 +16,7 @@ using RowTaker = std::function<void(std::uint32_t row, const Cell* cells)>;
 // thread; with more, that many threads compute while the calling thread
 // takes the rows, top row first.  The cells are the same either way.
 void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
-                 const CellMobile& mobile, unsigned threads, const RowTaker& take);
+                 const CellMobile& mobile, const BudgetChoices& choices, unsigned threads,
+                 const RowTaker& take, ValidityWarnings* warnings);
 
 }  // namespace liaison

@@ -22,8 +22,8 @@ Vector3 offset(const Antenna& antenna, const Mobile& mobile) {
 float lookup(const Pattern& pattern, float angle) {
   const double rounded = double{angle} + 0.5;
   if (!(rounded >= 0.0 && rounded < 361.0)) return std::nanf("");
-  const auto index = static_cast<unsigned>(rounded) % 360u;
-  return pattern[index].attenuation;
+  const auto index = static_cast<unsigned>(rounded);
+  return pattern[index == 360 ? 0 : index].attenuation;
 }
 
 void printFigure(std::ostream& out, const char* label, float value, const char* unit) {
@@ -33,32 +33,64 @@ void printFigure(std::ostream& out, const char* label, float value, const char* 
     out << format("\n%s = indefini", label);
 }
 
-// The lookups of an offset d from the antenna to the mobile.
-float horizontalAttenuationAt(const Antenna& antenna, const Vector3& d) {
+// 90 - azimuth, folded into [0, 360): the angle of the azimuth as the
+// horizontal angle counts it.
+float azimuthTerm(const Antenna& antenna) {
   float a = static_cast<float>(90.0 - double{antenna.azimuth});
   if (a < 0) a = static_cast<float>(double{a} + 360.0);
-  a = static_cast<float>(double{a} - double{d.horizontalAngle()});
-  if (a < 0) a = static_cast<float>(double{a} + 360.0);
-  if (a >= 360) a = static_cast<float>(double{a} - 360.0);
-  return lookup(antenna.horizontalPattern, a);
+  return a;
 }
 
-float verticalAttenuationAt(const Antenna& antenna, const Vector3& d, double length) {
-  float a = static_cast<float>(double{d.verticalAngle(length)} - double{antenna.tilt});
+// The clockwise angle from the antenna's azimuth to an offset d, folded
+// into [0, 360), from the azimuth's term.
+float fromAzimuth(float azimuth, const Vector3& d) {
+  float a = static_cast<float>(double{azimuth} - double{d.horizontalAngle()});
+  if (a < 0) a = static_cast<float>(double{a} + 360.0);
+  if (a >= 360) a = static_cast<float>(double{a} - 360.0);
+  return a;
+}
+
+float verticalAttenuationAt(const Antenna& antenna, const Vector3& d, double length,
+                            bool behind) {
+  float a = static_cast<float>(double{d.verticalAngle(length, behind)} - double{antenna.tilt});
   if (a < 0) a = static_cast<float>(double{a} + 360.0);
   if (!(a < 360)) a = static_cast<float>(double{a} - 360.0);
   return lookup(antenna.verticalPattern, a);
 }
 
+PathLossInputs inputsAt(const Antenna& antenna, const Mobile& mobile, const Vector3& d);
+
+// Kept out of line, so that the free-space budget stays small enough to
+// inline into a map's cell loop.
+[[gnu::noinline]] float modelLoss(PathLossModel model, const Antenna& antenna, const Mobile& mobile,
+                                  const Vector3& d) {
+  return static_cast<float>(pathLoss(model, inputsAt(antenna, mobile, d)));
+}
+
+PathLossInputs inputsAt(const Antenna& antenna, const Mobile& mobile, const Vector3& d) {
+  PathLossInputs inputs;
+  inputs.frequency = antenna.frequency;
+  inputs.antennaHeight = double{antenna.position.z} * 1000;
+  inputs.mobileHeight = double{mobile.position.z} * 1000;
+  const double x = d.x, y = d.y;
+  inputs.distance = std::sqrt(x * x + y * y);
+  return inputs;
+}
+
 }  // namespace
 
 float horizontalAttenuation(const Antenna& antenna, const Mobile& mobile) {
-  return horizontalAttenuationAt(antenna, offset(antenna, mobile));
+  return lookup(antenna.horizontalPattern,
+                fromAzimuth(azimuthTerm(antenna), offset(antenna, mobile)));
 }
 
 float verticalAttenuation(const Antenna& antenna, const Mobile& mobile) {
   const Vector3 d = offset(antenna, mobile);
-  return verticalAttenuationAt(antenna, d, d.length());
+  return verticalAttenuationAt(antenna, d, d.length(), d.y < 0);
+}
+
+PathLossInputs pathLossInputs(const Antenna& antenna, const Mobile& mobile) {
+  return inputsAt(antenna, mobile, offset(antenna, mobile));
 }
 
 float distance(const Antenna& antenna, const Mobile& mobile) {
@@ -85,19 +117,27 @@ AntennaTerms antennaTerms(const Antenna& antenna) {
   terms.frequencyTerms = frequencyTerms(antenna.frequency);
   // With the power in W, this is the transmit power in dBm.
   terms.transmitDbm = 10.0 * std::log10(double{antenna.power} * 1000.0);
+  terms.azimuthTerm = azimuthTerm(antenna);
   return terms;
 }
 
-LinkBudget linkBudget(const Antenna& antenna, const AntennaTerms& terms, const Mobile& mobile) {
+LinkBudget linkBudget(const Antenna& antenna, const AntennaTerms& terms, const Mobile& mobile,
+                      const BudgetChoices& choices) {
   // The offset that each figure would form afresh is the same each time,
   // and so is the root of its squared length: both are worked once.
   const Vector3 d = offset(antenna, mobile);
   const double length = d.length();
+  const float a = fromAzimuth(terms.azimuthTerm, d);
+  // More than 90 degrees from the azimuth, either way.
+  const bool behind = choices.backHalf == BackHalf::NegativeY ? d.y < 0 : a > 90 && a < 270;
   LinkBudget budget;
-  budget.horizontal = horizontalAttenuationAt(antenna, d);
-  budget.vertical = verticalAttenuationAt(antenna, d, length);
+  budget.horizontal = lookup(antenna.horizontalPattern, a);
+  budget.vertical = verticalAttenuationAt(antenna, d, length, behind);
   budget.distance = static_cast<float>(length);
-  budget.propagation = freeSpaceLossFrom(terms.frequencyTerms, budget.distance);
+  budget.propagation =
+      choices.model == PathLossModel::FreeSpace
+          ? freeSpaceLossFrom(terms.frequencyTerms, budget.distance)
+          : modelLoss(choices.model, antenna, mobile, d);
   const float total = static_cast<float>(double{budget.horizontal} + double{budget.vertical} +
                                          double{budget.propagation});
   // Left to right in double.

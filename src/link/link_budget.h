@@ -5,6 +5,7 @@
 #include <iosfwd>
 
 #include "antenna/antenna.h"
+#include "link/path_loss.h"
 
 namespace liaison {
 
@@ -38,12 +39,31 @@ struct LinkBudget {
 struct AntennaTerms {
   double frequencyTerms = 0;  // 20 log10(f) + 32.4, summed first in the free-space loss
   double transmitDbm = 0;     // 10 log10(power x 1000)
+  float azimuthTerm = 0;      // 90 - azimuth, folded into [0, 360), as stored
 };
 AntennaTerms antennaTerms(const Antenna& antenna);
 
-// The budget, without printing; the same figures as receivedPower.
-LinkBudget linkBudget(const Antenna& antenna, const AntennaTerms& terms, const Mobile& mobile);
+// Where the vertical pattern's back half is read: as liaison does, when
+// the offset's y component is negative, whatever the azimuth; or when the
+// mobile lies more than 90 degrees from the azimuth, so that the vertical
+// pattern turns with the antenna.
+enum class BackHalf { NegativeY, Azimuth };
+
+// What couverture may choose; the defaults are liaison's figures.
+struct BudgetChoices {
+  PathLossModel model = PathLossModel::FreeSpace;  // the propagation figure
+  BackHalf backHalf = BackHalf::NegativeY;
+};
+
+// The budget, without printing; with the default choices, the same
+// figures as receivedPower.
+LinkBudget linkBudget(const Antenna& antenna, const AntennaTerms& terms, const Mobile& mobile,
+                      const BudgetChoices& choices = {});
 LinkBudget linkBudget(const Antenna& antenna, const Mobile& mobile);
+
+// The inputs of a path-loss model for a pair: the frequency, the two z
+// turned into metres, the horizontal distance of the stored offset.
+PathLossInputs pathLossInputs(const Antenna& antenna, const Mobile& mobile);
 
 // The intermediate results as the program shows them; a figure that is
 // not finite is shown as "indefini".

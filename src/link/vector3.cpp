@@ -31,11 +31,13 @@ float Vector3::horizontalAngle() const {
 
 float Vector3::verticalAngle() const { return verticalAngle(length()); }
 
-float Vector3::verticalAngle(double length) const {
+float Vector3::verticalAngle(double length) const { return verticalAngle(length, y < 0); }
+
+float Vector3::verticalAngle(double length, bool behind) const {
   // The root is taken in double here, not the stored norm().
   const double sine = double{z} / length;
   float angle = static_cast<float>(toDegrees(std::asin(sine)));
-  if (y < 0) angle = static_cast<float>(180.0 - double{angle});
+  if (behind) angle = static_cast<float>(180.0 - double{angle});
   if (angle < 0) angle = static_cast<float>(double{angle} + 360.0);
   return angle;
 }

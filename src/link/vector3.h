@@ -26,6 +26,9 @@ struct Vector3 {
   // verticalAngle(length) takes it, so that one root serves both.
   double length() const;
   float verticalAngle(double length) const;
+  // The same, with the back half chosen by the caller rather than by the
+  // sign of y.
+  float verticalAngle(double length, bool behind) const;
 };
 
 }  // namespace liaison

@@ -65,7 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check((antennas && mobiles) || !err.str().empty());
   if (antennas && mobiles) {
     std::ostringstream out;
-    liaison::writePoints(out, *antennas, *mobiles, {data[0] & 4 ? true : false, false, ','});
+    liaison::PointsOptions options;
+    options.exact = (data[0] & 4) != 0;
+    options.choices.model = static_cast<liaison::PathLossModel>((data[0] >> 3) % 8);
+    options.choices.backHalf = (data[0] & 0x40) ? liaison::BackHalf::Azimuth : liaison::BackHalf::NegativeY;
+    std::ostringstream warnings;
+    liaison::writePoints(out, warnings, *antennas, *mobiles, options);
     check(out.str().find("nan") == std::string::npos);
   }
   return 0;

@@ -1,0 +1,54 @@
+// Path-loss models in place of the free-space loss, for couverture: the
+// Okumura-Hata model and its COST-231 extension, and the plane-earth
+// two-ray loss.  Heights are above the ground at z = 0, in metres; the
+// distance is the horizontal distance, in km.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace liaison {
+
+enum class PathLossModel {
+  FreeSpace,           // espace-libre: liaison's own loss
+  HataUrban,           // hata-urbain: small and medium city
+  HataLargeCity,       // hata-grande-ville
+  HataSuburban,        // hata-suburbain
+  HataRural,           // hata-rural: open area
+  Cost231,             // cost231: C = 0 dB
+  Cost231Metropolitan, // cost231-metropole: C = 3 dB
+  TwoRay,              // deux-rayons: plane earth, never below free space
+};
+
+// The model's name on the command line, and back.
+std::string_view modelName(PathLossModel model);
+std::optional<PathLossModel> modelNamed(std::string_view name);
+
+struct PathLossInputs {
+  double frequency = 0;      // MHz
+  double antennaHeight = 0;  // m
+  double mobileHeight = 0;   // m
+  double distance = 0;       // km, horizontal
+};
+
+// The loss in dB of every model but FreeSpace, which the link budget
+// works itself; NaN when a height is zero or less, the distance zero, or
+// a logarithm has no value.
+double pathLoss(PathLossModel model, const PathLossInputs& inputs);
+
+// The inputs a model's published range of validity bounds.
+enum class Parameter { Frequency, AntennaHeight, MobileHeight, Distance };
+inline constexpr int kParameterCount = 4;
+
+struct ValidRange {
+  double low;
+  double high;  // infinity for none
+};
+
+// The range of a parameter, where the model publishes one; the two-ray
+// distance range starts at the break distance of the other inputs.
+std::optional<ValidRange> validRange(PathLossModel model, Parameter parameter,
+                                     const PathLossInputs& inputs);
+
+}  // namespace liaison

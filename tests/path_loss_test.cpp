@@ -1,0 +1,175 @@
+#include "link/path_loss.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "couverture/validity.h"
+#include "link/link_budget.h"
+
+namespace liaison {
+namespace {
+
+TEST(PathLoss, WorkedValues) {
+  // Published figures are given to 0.01 dB.
+  struct Case {
+    PathLossModel model;
+    double f, hb, hm, d;  // MHz, m, m, km
+    double loss;          // dB
+    const char* source;
+  } const cases[] = {
+      // The textbook example of Hata's large-city formula: a(hm) = 1.045 dB,
+      // L = 69.55 + 77.28 - 27.64 - 1.05 + 31.8 log 4 = 137.29 dB.
+      {PathLossModel::HataLargeCity, 900, 100, 2, 4, 137.29, "large city, 900 MHz"},
+      // The exercise of 800 and 1500 MHz at 1 km, 30 m and 1 m, small and
+      // medium city, and its 2000 MHz sequel with the COST-231 extension:
+      // a(1 m) = 0.4 log f + 0.1 (800 MHz: 1.261 dB), so
+      // L = 69.55 + 26.16 log 800 - 13.82 log 30 - 1.261 = 126.32 dB.
+      {PathLossModel::HataUrban, 800, 30, 1, 1, 126.32, "small city, 800 MHz"},
+      {PathLossModel::HataUrban, 1500, 30, 1, 1, 133.58, "small city, 1500 MHz"},
+      {PathLossModel::Cost231, 2000, 30, 1, 1, 139.21, "COST-231, 2000 MHz"},
+      // 3 dB more in a metropolitan centre.
+      {PathLossModel::Cost231Metropolitan, 2000, 30, 1, 1, 142.21, "COST-231 metropole"},
+      // 900 MHz, 30 m, 1.5 m, worked by hand: a(1.5) = 0.0154 dB,
+      // urban 1 km 126.40 dB, 10 km 161.63 dB (35.22 dB a decade).
+      {PathLossModel::HataUrban, 900, 30, 1.5, 1, 126.40, "urban 1 km"},
+      {PathLossModel::HataUrban, 900, 30, 1.5, 10, 161.63, "urban 10 km"},
+      // At 5 km the urban loss is 151.02 dB; suburban takes
+      // 2 (log(900 / 28))^2 + 5.4 = 9.94 dB off it, open area
+      // 4.78 (log 900)^2 - 18.33 log 900 + 40.94 = 28.50 dB.
+      {PathLossModel::HataSuburban, 900, 30, 1.5, 5, 141.08, "suburban 5 km"},
+      {PathLossModel::HataRural, 900, 30, 1.5, 5, 122.52, "open area 5 km"},
+      // Large city below 300 MHz: 8.29 (log 1.54 hm)^2 - 1.1.
+      {PathLossModel::HataLargeCity, 150, 30, 1.5, 1, 106.07, "large city, 150 MHz"},
+      // Plane earth at 10 km, 30 m, 1.5 m: 160 - 29.54 - 3.52 = 126.94 dB,
+      // above the free-space 111.48 dB.
+      {PathLossModel::TwoRay, 900, 30, 1.5, 10, 126.94, "two rays, 10 km"},
+      // At 500 m plane earth gives 74.89 dB, below free space: 85.46 dB.
+      {PathLossModel::TwoRay, 900, 30, 1.5, 0.5, 85.46, "two rays, 500 m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_NEAR(pathLoss(c.model, {c.f, c.hb, c.hm, c.d}), c.loss, 0.005);
+  }
+}
+
+TEST(PathLoss, UndefinedInputs) {
+  for (PathLossModel model : {PathLossModel::HataUrban, PathLossModel::Cost231, PathLossModel::TwoRay}) {
+    SCOPED_TRACE(std::string(modelName(model)));
+    EXPECT_TRUE(std::isnan(pathLoss(model, {900, 0, 1.5, 1})));
+    EXPECT_TRUE(std::isnan(pathLoss(model, {900, -30, 1.5, 1})));
+    EXPECT_TRUE(std::isnan(pathLoss(model, {900, 30, 0, 1})));
+    EXPECT_TRUE(std::isnan(pathLoss(model, {900, 30, 1.5, 0})));
+    EXPECT_TRUE(std::isnan(pathLoss(model, {0, 30, 1.5, 1})));
+    EXPECT_TRUE(std::isfinite(pathLoss(model, {900, 30, 1.5, 1})));
+  }
+}
+
+// Entry i of the horizontal table attenuates i dB, entry i of the
+// vertical one 1000 + i dB.
+Antenna indexedAntenna(float azimuth, float tilt) {
+  Antenna antenna;
+  for (int i = 0; i < 360; ++i) {
+    antenna.horizontalPattern[static_cast<std::size_t>(i)].attenuation = static_cast<float>(i);
+    antenna.verticalPattern[static_cast<std::size_t>(i)].attenuation = static_cast<float>(1000 + i);
+  }
+  antenna.set(Vector3(0, 0, 0.03f), 20, 900, azimuth, tilt, 3);
+  return antenna;
+}
+
+TEST(BackHalf, ByYOrByAzimuth) {
+  struct Case {
+    float azimuth, x, y;
+    float byY, byAzimuth;  // the vertical entries read, offset by 1000
+  } const cases[] = {
+      // In the README's example the mobile is 2 degrees off the azimuth
+      // 120: the y rule reads the back half (elevation -1.01, less the
+      // tilt -2: 180 + 1.01 + 2), the azimuth rule the front (0.99).
+      {120, 1.5f, -0.8f, 1183, 1001},
+      // Behind an antenna facing +y: both rules read the back half.
+      {0, 0, -2, 1183, 1183},
+      // Azimuth 180, mobile along -y, in front: only the y rule turns it.
+      {180, 0, -2, 1183, 1001},
+      // Azimuth 180, mobile along +y, behind it.
+      {180, 0, 2, 1001, 1183},
+      // Exactly 90 degrees off is not more than 90: the front half.
+      {0, 2, 0, 1001, 1001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.azimuth << " " << c.x << " " << c.y);
+    const Antenna antenna = indexedAntenna(c.azimuth, -2);
+    Mobile mobile;
+    mobile.set(Vector3(c.x, c.y, 0), 0, 0);
+    const AntennaTerms terms = antennaTerms(antenna);
+    EXPECT_EQ(linkBudget(antenna, terms, mobile, {PathLossModel::FreeSpace, BackHalf::NegativeY}).vertical,
+              c.byY);
+    EXPECT_EQ(linkBudget(antenna, terms, mobile, {PathLossModel::FreeSpace, BackHalf::Azimuth}).vertical,
+              c.byAzimuth);
+  }
+}
+
+std::uint32_t bits(float f) {
+  std::uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+TEST(LinkBudgetValue, DefaultChoicesAreLiaisonsFiguresBitForBit) {
+  // receivedPower prints what liaison prints; linkBudget with the default
+  // choices must return the very floats, whatever the pair.
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> position(-20, 20), angle(0, 359.99f), tilt(-90, 90),
+      level(0, 0.2f);
+  for (int i = 0; i < 2000; ++i) {
+    Antenna antenna = indexedAntenna(angle(random), tilt(random));
+    antenna.set(Vector3(position(random), position(random), level(random)), 1 + level(random) * 100,
+                100 + level(random) * 10000, antenna.azimuth, antenna.tilt, level(random) * 10);
+    antenna.gain = level(random) * 100;
+    Mobile mobile;
+    mobile.set(Vector3(position(random), position(random), level(random)), level(random) * 10,
+               level(random) * 10);
+    std::ostringstream out;
+    const float power = receivedPower(antenna, mobile, out);
+    const LinkBudget budget = linkBudget(antenna, antennaTerms(antenna), mobile, BudgetChoices{});
+    ASSERT_EQ(bits(budget.power), bits(power)) << i;
+    ASSERT_EQ(bits(budget.horizontal), bits(horizontalAttenuation(antenna, mobile)));
+    ASSERT_EQ(bits(budget.vertical), bits(verticalAttenuation(antenna, mobile)));
+    ASSERT_EQ(bits(budget.distance), bits(distance(antenna, mobile)));
+    ASSERT_EQ(bits(budget.propagation), bits(freeSpaceLoss(antenna.frequency, budget.distance)));
+  }
+}
+
+TEST(Validity, OneWarningPerParameterForItsFirstValue) {
+  ValidityWarnings warnings(PathLossModel::HataUrban);
+  warnings.check({900, 30, 1.5, 5}, 0);        // inside every range
+  warnings.check({1800, 30, 1.5, 0.5}, 7);     // frequency and distance out
+  warnings.check({2000, 30, 1.5, 0.2}, 9);     // later: not the ones named
+  warnings.check({1900, 20, 0, 0.3}, 3);       // a height of 0 is undefined: no warning
+  warnings.check({900, 29.9999993, 1.5, 1}, 1);  // 0.03 km stored as a float: on the bound
+  ValidityWarnings other(PathLossModel::HataUrban);
+  other.check({1600, 300, 1.5, 25}, 5);        // another thread's earlier frequency
+  warnings.merge(other);
+  std::ostringstream err;
+  warnings.print(err);
+  EXPECT_EQ(err.str(),
+            "couverture: avertissement : hata-urbain : frequence 1600 MHz hors du domaine de "
+            "validite (150 a 1500 MHz) ; les valeurs sont calculees quand meme\n"
+            "couverture: avertissement : hata-urbain : hauteur de l'antenne 300 m hors du domaine "
+            "de validite (30 a 200 m) ; les valeurs sont calculees quand meme\n"
+            "couverture: avertissement : hata-urbain : distance 25 km hors du domaine de validite "
+            "(1 a 20 km) ; les valeurs sont calculees quand meme\n");
+  // The two-ray model holds beyond its break distance 4 hb hm / lambda:
+  // 4 x 30 x 1.5 / (299.79 / 900) = 540 m.
+  ValidityWarnings twoRay(PathLossModel::TwoRay);
+  twoRay.check({900, 30, 1.5, 0.5}, 0);
+  std::ostringstream near;
+  twoRay.print(near);
+  EXPECT_EQ(near.str(), "couverture: avertissement : deux-rayons : distance 0.5 km hors du domaine "
+                        "de validite (0.540374 km et plus) ; les valeurs sont calculees quand meme\n");
+}
+
+}  // namespace
+}  // namespace liaison
