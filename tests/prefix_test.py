@@ -6,6 +6,8 @@ prompt or after the answer that ends the session, with status 1 and the
 end-of-input message when it runs out at any other prompt; and its output
 must be what a run given the rest of the answers shows up to that prompt
 (then, at a menu, the final pause)."""
+import concurrent.futures
+import os
 import subprocess
 import sys
 
@@ -29,23 +31,53 @@ PAUSE = "Appuyez sur une touche pour continuer...\n"
 ENDED = "Fin de l'entree standard : saisie interrompue.\n"
 
 
-def run(program, folder, text):
-    for attempt in range(2):  # a second chance for a loaded machine, not for a hang
+class Run:
+    """A finished run, its outputs with CR LF line ends made LF under Wine."""
+
+    def __init__(self, completed, crlf):
+        self.returncode = completed.returncode
+        self.stdout, self.stderr = completed.stdout, completed.stderr
+        self.bare_line_feeds = False
+        if crlf:
+            for text in (self.stdout, self.stderr):
+                self.bare_line_feeds |= text.count(b"\n") != text.count(b"\r\n")
+            self.stdout = self.stdout.replace(b"\r\n", b"\n")
+            self.stderr = self.stderr.replace(b"\r\n", b"\n")
+
+
+def run(command, folder, text):
+    # A second chance for a loaded machine, not for a hang; Wine starts a
+    # process in about half a second, so it gets longer.
+    limit = 1.0 if len(command) == 1 else 30.0
+    for attempt in range(2):
         try:
-            return subprocess.run([program], input=text.encode(), capture_output=True,
-                                  cwd=folder, timeout=1.0)
+            return Run(subprocess.run(command, input=text.encode(), capture_output=True,
+                                      cwd=folder, timeout=limit), len(command) == 2)
         except subprocess.TimeoutExpired:
             if attempt == 1:
-                raise AssertionError(f"no end within a second for input {text!r}")
+                raise AssertionError(f"no end within {limit} s for input {text!r}")
 
 
 def main():
+    """prefix_test.py PROGRAM FOLDER [WINE]: with WINE, PROGRAM is a Windows
+    executable run by it, whose line ends must be CR LF."""
     program, folder = sys.argv[1:3]
+    command = [program] if len(sys.argv) < 4 else [sys.argv[3], program]
     # Words separated by spaces and line ends alike.
     text = ""
     for i, (word, _) in enumerate(SESSION):
         text += word + ("\n" if i % 3 == 2 else " ")
     failures = 0
+
+    def both(cut):
+        prefix = text[:cut]
+        done = len(prefix.split())
+        rest = " ".join(word for word, _ in SESSION[done:])
+        return run(command, folder, prefix), run(command, folder, prefix + "\n" + rest + "\n")
+
+    jobs = 1 if len(command) == 1 else max(2, os.cpu_count() or 1)
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        results = list(pool.map(both, range(len(text) + 1)))
     for cut in range(len(text) + 1):
         prefix = text[:cut]
         words = prefix.split()
@@ -53,13 +85,13 @@ def main():
         finished = done == len(SESSION)
         at_menu = not finished and SESSION[done][1] == 1
         expected_status = 0 if finished or at_menu else 1
-        got = run(program, folder, prefix)
+        got, whole_run = results[cut]
         out = got.stdout.decode("latin-1")
         err = got.stderr.decode("latin-1")
-        # The same answers, the last one ended as typed, then the rest.
-        rest = " ".join(word for word, _ in SESSION[done:])
-        whole = run(program, folder, prefix + "\n" + rest + "\n").stdout.decode("latin-1")
+        whole = whole_run.stdout.decode("latin-1")
         problems = []
+        if got.bare_line_feeds or whole_run.bare_line_feeds:
+            problems.append("a line end is not CR LF")
         if got.returncode != expected_status:
             problems.append(f"status {got.returncode}, expected {expected_status}")
         if finished:

@@ -1,5 +1,5 @@
-// The pattern file as a text file: raw bytes from the disk, and a reader
-// that translates them the same way on every platform.  A CR just before
+// The pattern file as a text file: a reader that translates the raw bytes
+// of a file the same way on every platform.  A CR just before
 // an LF is dropped on reading, any other CR is an ordinary character, and
 // the file ends at its first Ctrl-Z.  Byte moves count bytes as stored.
 #pragma once
@@ -10,31 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/raw_file.h"
+
 namespace liaison {
 
 inline constexpr char kEndOfTextFile = 26;  // Ctrl-Z
-
-// A regular file opened for reading, read at explicit offsets.
-class RawFile {
- public:
-  // Nothing for a name that does not open, that holds a NUL, or that
-  // names anything but a regular file (a directory, a device, a pipe).
-  static std::optional<RawFile> openRegular(const std::string& name);
-
-  RawFile(RawFile&& other) noexcept;
-  RawFile& operator=(RawFile&&) = delete;
-  ~RawFile();
-
-  std::uint64_t size() const;
-
-  // Up to size bytes from offset; fewer only at the end of the file (or
-  // on a read error, which ends the file there).
-  std::size_t readAt(std::uint64_t offset, char* data, std::size_t size);
-
- private:
-  explicit RawFile(int descriptor) : descriptor_(descriptor) {}
-  int descriptor_;
-};
 
 // Where a text file ends for reading: its first Ctrl-Z, or its size.
 std::uint64_t textEnd(RawFile& file);

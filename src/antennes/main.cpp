@@ -8,6 +8,7 @@
 #include "antennes/listing.h"
 #include "antennes/maker_import.h"
 #include "antennes/svg_plot.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ int run(const std::string& command, std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  liaison::prepareStandardStreams();
   std::ios::sync_with_stdio(false);
   if (argc < 2) return usage("commande attendue", kHelp);
   const std::string command = argv[1];

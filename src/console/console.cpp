@@ -1,16 +1,12 @@
 #include "console/console.h"
 
-#include <cerrno>
-#include <csignal>
 #include <istream>
 #include <limits>
 #include <ostream>
 #include <streambuf>
 
-#include <termios.h>
-#include <unistd.h>
-
 #include "console/decimal.h"
+#include "platform/system.h"
 
 namespace liaison {
 
@@ -45,41 +41,6 @@ class IntegerScanner {
   bool digits_ = false;
   std::int64_t magnitude_ = 0;
 };
-
-// The terminal's settings while the pause waits, so that a signal that
-// ends the program leaves the terminal as it found it.
-struct termios savedTerminal;
-volatile std::sig_atomic_t terminalChanged = 0;
-
-const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-extern "C" void restoreTerminalAndRaise(int signal) {
-  if (terminalChanged) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-// One key press, without echo and without waiting for Enter.
-void waitForKey() {
-  if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
-  struct termios raw = savedTerminal;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  void (*previous[std::size(kEndingSignals)])(int);
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-    previous[i] = std::signal(kEndingSignals[i], restoreTerminalAndRaise);
-  terminalChanged = 1;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
-    char key;
-    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-    }
-  }
-  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-  terminalChanged = 0;
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-    std::signal(kEndingSignals[i], previous[i]);
-}
 
 }  // namespace
 
@@ -135,7 +96,7 @@ float Console::requireNumber() {
 }
 
 void Console::clearScreen() {
-  if (outputIsTerminal_) write("\x1b[H\x1b[2J");
+  if (outputIsTerminal_) clearTerminal(out_);
 }
 
 int Console::pause() {

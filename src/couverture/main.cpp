@@ -8,11 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "console/decimal.h"
 #include "couverture/carte.h"
 #include "couverture/points.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -257,7 +256,7 @@ int map(const std::vector<std::string>& args) {
     if (!n || *n < 1 || *n > 1024) return usage("--fils : nombre de 1 a 1024 attendu", kMapHelp);
     options.threads = static_cast<unsigned>(*n);
   }
-  options.progressOnTerminal = isatty(STDERR_FILENO) == 1;
+  options.progressOnTerminal = liaison::standardErrorIsTerminal();
   return liaison::drawMap(a->positional[0], options, std::cout, std::cerr);
 }
 
@@ -276,6 +275,7 @@ int run(const std::string& command, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  liaison::prepareStandardStreams();
   std::ios::sync_with_stdio(false);
   if (argc < 2) return usage("commande attendue", kHelp);
   const std::string command = argv[1];

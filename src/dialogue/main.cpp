@@ -1,11 +1,9 @@
 // liaison: the received power of a radio link, computed from the console.
-#include <csignal>
 #include <iostream>
-
-#include <unistd.h>
 
 #include "console/console.h"
 #include "dialogue/session.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -16,11 +14,10 @@ void reportLostOutput() {
 }  // namespace
 
 int main() {
-  // A closed pipe is an output error to report, not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
+  liaison::prepareStandardStreams();
   std::ios::sync_with_stdio(false);
-  liaison::Console console(std::cin, std::cout, isatty(STDIN_FILENO) == 1,
-                           isatty(STDOUT_FILENO) == 1);
+  liaison::Console console(std::cin, std::cout, liaison::standardInputIsTerminal(),
+                           liaison::standardOutputIsTerminal());
   try {
     const int status = liaison::runSession(console);
     console.flush();

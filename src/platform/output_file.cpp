@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include <unistd.h>
+#include "platform/system.h"
 
 namespace liaison {
 
@@ -14,7 +14,7 @@ namespace {
 // write beside the same file at once.
 std::string temporaryName(const std::string& path) {
   static std::atomic<unsigned> serial{0};
-  return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+  return path + ".tmp-" + std::to_string(processId()) + "-" + std::to_string(serial++);
 }
 
 }  // namespace

@@ -3,14 +3,26 @@
 folder; compares standard output with NAME.out byte for byte, standard
 error with NAME.err (empty when there is none), and the exit status.
 With the output "full", standard output is /dev/full and only the status
-and standard error are compared."""
+and standard error are compared.
+
+With a seventh argument, the program is a Windows executable run by that
+Wine: each line end of its outputs must be CR LF, and the outputs are
+compared once the CR of each is taken away."""
 import os
 import subprocess
 import sys
 
 
+def without_crlf(text, what, failures):
+    """The text with its CR LF line ends made LF; a bare LF is a failure."""
+    if text.count(b"\n") != text.count(b"\r\n"):
+        failures.append(f"{what}: a line end is not CR LF")
+    return text.replace(b"\r\n", b"\n")
+
+
 def main():
     program, cases, name, folder, status, output = sys.argv[1:7]
+    command = [program] if len(sys.argv) < 8 else [sys.argv[7], program]
     base = os.path.join(cases, name)
     with open(base + ".in", "rb") as f:
         answers = f.read()
@@ -20,18 +32,23 @@ def main():
             expected_err = f.read()
     if output == "full":
         with open("/dev/full", "wb") as full:
-            run = subprocess.run([program], input=answers, stdout=full,
-                                 stderr=subprocess.PIPE, cwd=folder, timeout=20)
+            run = subprocess.run(command, input=answers, stdout=full,
+                                 stderr=subprocess.PIPE, cwd=folder, timeout=60)
         got_out = None
     else:
-        run = subprocess.run([program], input=answers, capture_output=True,
-                             cwd=folder, timeout=20)
+        run = subprocess.run(command, input=answers, capture_output=True,
+                             cwd=folder, timeout=60)
         got_out = run.stdout
     failures = []
+    got_err = run.stderr
+    if len(command) == 2:
+        got_err = without_crlf(got_err, "standard error", failures)
+        if got_out is not None:
+            got_out = without_crlf(got_out, "standard output", failures)
     if run.returncode != int(status):
         failures.append(f"exit status {run.returncode}, expected {status}")
-    if run.stderr != expected_err:
-        failures.append(f"standard error {run.stderr!r}, expected {expected_err!r}")
+    if got_err != expected_err:
+        failures.append(f"standard error {got_err!r}, expected {expected_err!r}")
     if got_out is not None:
         with open(base + ".out", "rb") as f:
             expected_out = f.read()
