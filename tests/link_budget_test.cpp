@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "indexed_tables.h"
+
 namespace liaison {
 namespace {
 
@@ -17,14 +19,10 @@ std::uint32_t bits(float f) {
   return b;
 }
 
-// Entry i of the horizontal table attenuates i dB, entry i of the
-// vertical one 1000 + i dB: the result names the entry that was read.
+// The result names the entry that was read.
 Antenna indexedAntenna(float azimuth, float tilt) {
   Antenna antenna;
-  for (int i = 0; i < 360; ++i) {
-    antenna.horizontalPattern[static_cast<std::size_t>(i)].attenuation = static_cast<float>(i);
-    antenna.verticalPattern[static_cast<std::size_t>(i)].attenuation = static_cast<float>(1000 + i);
-  }
+  fillIndexedTables(antenna);
   antenna.set(Vector3(0, 0, 0), 10, 100, azimuth, tilt, 0);
   return antenna;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "couverture/validity.h"
+#include "indexed_tables.h"
 #include "link/link_budget.h"
 
 namespace liaison {
@@ -68,14 +69,9 @@ TEST(PathLoss, UndefinedInputs) {
   }
 }
 
-// Entry i of the horizontal table attenuates i dB, entry i of the
-// vertical one 1000 + i dB.
 Antenna indexedAntenna(float azimuth, float tilt) {
   Antenna antenna;
-  for (int i = 0; i < 360; ++i) {
-    antenna.horizontalPattern[static_cast<std::size_t>(i)].attenuation = static_cast<float>(i);
-    antenna.verticalPattern[static_cast<std::size_t>(i)].attenuation = static_cast<float>(1000 + i);
-  }
+  fillIndexedTables(antenna);
   antenna.set(Vector3(0, 0, 0.03f), 20, 900, azimuth, tilt, 3);
   return antenna;
 }

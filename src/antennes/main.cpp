@@ -8,11 +8,11 @@
 #include "antennes/listing.h"
 #include "antennes/maker_import.h"
 #include "antennes/svg_plot.h"
-#include "platform/system.h"
+#include "console/command_line.h"
 
 namespace {
 
-constexpr int kUsage = 2;
+using liaison::wantsHelp;
 
 const char* const kHelp =
     "usage : antennes COMMANDE ...\n"
@@ -63,14 +63,7 @@ const char* const kPlotHelp =
     "en haut, sens horaire. Vertical : 0 (l'horizon, devant) a droite, vers le haut.\n";
 
 int usage(const std::string& message, const char* help) {
-  std::cerr << "antennes: " << message << "\n" << help;
-  return kUsage;
-}
-
-bool wantsHelp(const std::vector<std::string>& args) {
-  for (const std::string& arg : args)
-    if (arg == "--help" || arg == "-h") return true;
-  return false;
+  return liaison::usageError("antennes", message, help);
 }
 
 // Splits "-o PATH" off the arguments; false when it is missing or repeated.
@@ -90,7 +83,8 @@ bool takeOutput(std::vector<std::string>& args, std::string& output) {
   return found == 1;
 }
 
-int run(const std::string& command, std::vector<std::string> args) {
+int run(const std::string& command, const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
   if (command == "liste" || command == "verifie") {
     const char* help = command == "liste" ? kListHelp : kCheckHelp;
     if (wantsHelp(args)) return std::cout << help, 0;
@@ -120,21 +114,4 @@ int run(const std::string& command, std::vector<std::string> args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  liaison::prepareStandardStreams();
-  std::ios::sync_with_stdio(false);
-  if (argc < 2) return usage("commande attendue", kHelp);
-  const std::string command = argv[1];
-  int status = 0;
-  if (command == "--help" || command == "-h" || command == "aide")
-    std::cout << kHelp;
-  else
-    status = run(command, std::vector<std::string>(argv + 2, argv + argc));
-  // Help and results alike: text that did not reach standard output is an error.
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "antennes: erreur d'ecriture sur la sortie standard\n";
-    return 1;
-  }
-  return status;
-}
+int main(int argc, char** argv) { return liaison::runTool("antennes", kHelp, argc, argv, run); }

@@ -29,8 +29,8 @@ struct MakerAntenna {
   float gainDbi = 0;
   std::string gainAsGiven;  // "15 dBd", "17 dBi"
   bool converted = false;
-  std::array<float, 360> horizontal{};
-  std::array<float, 360> vertical{};
+  std::array<float, layout::kEntries> horizontal{};
+  std::array<float, layout::kEntries> vertical{};
 };
 
 struct Problem {
@@ -100,7 +100,7 @@ std::optional<Problem> parse(const std::string& path, MakerAntenna& antenna) {
   enum class Part { Header, Horizontal, Vertical, Done } part = Part::Header;
   int entry = 0;
   bool gainSeen = false;
-  std::array<float, 360>* table = nullptr;
+  std::array<float, layout::kEntries>* table = nullptr;
 
   while (reader.readWholeLine(text, characters, 4096)) {
     ++line;
@@ -164,7 +164,7 @@ std::optional<Problem> parse(const std::string& path, MakerAntenna& antenna) {
     if (!attenuation || !(*attenuation >= 0) || *attenuation > 1e6f)
       return Problem{line, "attenuation en dB (nombre positif) attendue, « " + items[1] + " » lu"};
     (*table)[static_cast<std::size_t>(entry)] = *attenuation;
-    if (++entry == 360) part = part == Part::Vertical ? Part::Done : Part::Header;
+    if (++entry == layout::kEntries) part = part == Part::Vertical ? Part::Done : Part::Header;
   }
   if (part == Part::Horizontal || part == Part::Vertical)
     return Problem{line, "le diagramme s'arrete apres " + std::to_string(entry) +

@@ -18,20 +18,6 @@ constexpr double kHeight = 600;
 constexpr double kRadius = 200;
 constexpr double kGridStep = 10;  // dB between grid circles
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else if (byte < 0x20 || byte == 0x7f) out += ' ';  // not allowed in XML 1.0
-    else out += c;
-  }
-  return out;
-}
-
 void writeDiagram(std::ostream& out, PlotTable kind, const Pattern& table, PlotPoint centre,
                   const char* caption) {
   const double scale = plotScale(table);
@@ -96,7 +82,7 @@ void writePlot(std::ostream& out, const std::string& title, const Antenna& anten
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
       << format("<text x=\"%g\" y=\"32\" text-anchor=\"middle\" font-size=\"18\">%s - gain %s dB"
                 "</text>\n",
-                kWidth / 2, escaped(title).c_str(), shortest(antenna.gain).c_str());
+                kWidth / 2, xmlText(title).c_str(), shortest(antenna.gain).c_str());
   writeDiagram(out, PlotTable::Horizontal, antenna.horizontalPattern, {250, 340},
                "Horizontal : 0 = azimut, sens horaire");
   writeDiagram(out, PlotTable::Vertical, antenna.verticalPattern, {750, 340},

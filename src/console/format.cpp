@@ -34,4 +34,18 @@ std::string figure(float value) {
   return std::isfinite(value) ? format("%.2f", double{value}) : "indefini";
 }
 
+std::string xmlText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '"') out += "&quot;";
+    else if (byte < 0x20 || byte == 0x7f) out += ' ';  // not allowed in XML 1.0
+    else out += c;
+  }
+  return out;
+}
+
 }  // namespace liaison

@@ -11,6 +11,10 @@ std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)
 // A float as the shortest text that reads back as the same float.
 std::string shortest(float value);
 
+// Text for XML: "&", "<", ">" and '"' escaped, the control characters
+// that XML 1.0 forbids made spaces.
+std::string xmlText(const std::string& text);
+
 // A figure as the program shows it: "%.2f", or "indefini" when it is not
 // finite.
 std::string figure(float value);

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "console/command_line.h"
 #include "console/format.h"
 #include "couverture/classes.h"
 #include "couverture/contour.h"
@@ -22,7 +23,6 @@ namespace liaison {
 
 namespace {
 
-constexpr int kUsage = 2;
 constexpr std::size_t kMostAntennas = 65535;  // a cell's best antenna is kept in 16 bits
 
 struct FileCloser {
@@ -76,7 +76,7 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
   const std::optional<Grid> grid = makeGrid(zone, step, reason);
   if (!grid) {
     err << "couverture: " << reason << '\n';
-    return kUsage;
+    return kUsageStatus;
   }
 
   const ScratchFile png(std::tmpfile());

@@ -11,11 +11,12 @@
 #include "console/decimal.h"
 #include "couverture/carte.h"
 #include "couverture/points.h"
+#include "console/command_line.h"
 #include "platform/system.h"
 
 namespace {
 
-constexpr int kUsage = 2;
+using liaison::wantsHelp;
 
 const char* const kHelp =
     "usage : couverture COMMANDE ...\n"
@@ -64,8 +65,7 @@ const char* const kMapHelp =
     "  --fils N           fils de calcul (par defaut tous les coeurs)\n";
 
 int usage(const std::string& message, const char* help) {
-  std::cerr << "couverture: " << message << "\n" << help;
-  return kUsage;
+  return liaison::usageError("couverture", message, help);
 }
 
 // Options and their values; a value is the next argument whatever it
@@ -115,12 +115,6 @@ std::optional<Arguments> parse(const std::vector<std::string>& args,
     }
   }
   return parsed;
-}
-
-bool wantsHelp(const std::vector<std::string>& args) {
-  for (const std::string& arg : args)
-    if (arg == "--help" || arg == "-h") return true;
-  return false;
 }
 
 const char* const kChoicesHelp =
@@ -274,20 +268,4 @@ int run(const std::string& command, const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  liaison::prepareStandardStreams();
-  std::ios::sync_with_stdio(false);
-  if (argc < 2) return usage("commande attendue", kHelp);
-  const std::string command = argv[1];
-  int status = 0;
-  if (command == "--help" || command == "-h" || command == "aide")
-    std::cout << kHelp;
-  else
-    status = run(command, std::vector<std::string>(argv + 2, argv + argc));
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "couverture: erreur d'ecriture sur la sortie standard\n";
-    return 1;
-  }
-  return status;
-}
+int main(int argc, char** argv) { return liaison::runTool("couverture", kHelp, argc, argv, run); }

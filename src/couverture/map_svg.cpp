@@ -185,20 +185,6 @@ MapFrame mapFrame(const Grid& grid) {
   return f;
 }
 
-std::string xmlText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else if (byte < 0x20 || byte == 0x7f) out += ' ';  // not allowed in XML 1.0
-    else out += c;
-  }
-  return out;
-}
-
 bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, double threshold,
                  const std::vector<SiteAntenna>& antennas, std::FILE* png, std::FILE* contour) {
   const MapFrame f = mapFrame(grid);

@@ -38,7 +38,4 @@ struct MapText {
 bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, double threshold,
                  const std::vector<SiteAntenna>& antennas, std::FILE* png, std::FILE* contour);
 
-// "&", "<", ">", '"' escaped, control characters made spaces.
-std::string xmlText(const std::string& text);
-
 }  // namespace liaison

@@ -1,0 +1,39 @@
+#include "console/command_line.h"
+
+#include <iostream>
+
+#include "platform/system.h"
+
+namespace liaison {
+
+bool wantsHelp(const std::vector<std::string>& args) {
+  for (const std::string& arg : args)
+    if (arg == "--help" || arg == "-h") return true;
+  return false;
+}
+
+int usageError(const char* tool, const std::string& message, const char* help) {
+  std::cerr << tool << ": " << message << "\n" << help;
+  return kUsageStatus;
+}
+
+int runTool(const char* tool, const char* help, int argc, char** argv, CommandRunner run) {
+  prepareStandardStreams();
+  std::ios::sync_with_stdio(false);
+  if (argc < 2) return usageError(tool, "commande attendue", help);
+  const std::string command = argv[1];
+  int status = 0;
+  if (command == "--help" || command == "-h" || command == "aide")
+    std::cout << help;
+  else
+    status = run(command, std::vector<std::string>(argv + 2, argv + argc));
+  // Help and results alike: text that did not reach standard output is an error.
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << tool << ": erreur d'ecriture sur la sortie standard\n";
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace liaison
