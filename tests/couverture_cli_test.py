@@ -271,11 +271,19 @@ def main():
                 (["--pas", "-1"], "le pas doit etre un nombre positif"),
                 (["--pas", "x"], "--pas : nombre attendu"),
                 (["--zone", "0,100000,0,100000", "--pas", "1"], "plus de 1000000000 cellules"),
+                (["--zone", "0,100001,0,1", "--pas", "1"], "plus de 100000 colonnes"),
                 (["--fils", "0"], "--fils : nombre de 1 a 1024 attendu"),
                 (["--couleur", "1"], "option inconnue : --couleur")]:
             bad = run([couverture, "carte", site, "-o", out] + extra)
             check(bad.returncode == 2 and message in bad.stderr.decode(),
                   f"carte {extra}: {bad.returncode} {bad.stderr!r}")
+        # A zone so far from 0 that a tick step does not change a double,
+        # and a step so large that no figure is defined: maps all the same.
+        for extra in (["--zone", "1e16,1.0000000000000004e16,0,4", "--pas", "0.05"],
+                      ["--zone", "0,1e-300,0,1e-300", "--pas", "1e300"]):
+            far = run([couverture, "carte", site, "-o", os.path.join(folder, "loin.svg")] + extra)
+            check(far.returncode == 0 and b"nan" not in far.stdout and b"inf" not in far.stdout,
+                  f"carte {extra}: {far.returncode} {far.stdout!r}")
         bad = run([couverture, "carte", site])
         check(bad.returncode == 2 and "-o CARTE.svg attendue" in bad.stderr.decode(),
               f"carte without -o: {bad.returncode}")

@@ -164,6 +164,7 @@ TEST(CouvertureGrid, RefusedZonesAndSteps) {
       {{0, 1, 0, 1}, NAN, "le pas doit etre un nombre positif"},
       {{0, 1, 0, 1}, 1e-300, "grille de plus de 1000000000 cellules"},
       {{0, 31623, 0, 31623}, 1, "grille de plus de 1000000000 cellules"},
+      {{0, 100001, 0, 1}, 1, "grille de plus de 100000 colonnes"},
   };
   for (const Case& c : cases) {
     std::string reason;
@@ -172,6 +173,11 @@ TEST(CouvertureGrid, RefusedZonesAndSteps) {
   }
   std::string reason;
   EXPECT_TRUE(makeGrid({0, 31622, 0, 31622}, 1, reason));  // 999,950,884 cells
+  // A span over a step so large that the quotient underflows: one cell.
+  const std::optional<Grid> one = makeGrid({0, 1e-300, 0, 1e-300}, 1e300, reason);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->width, 1u);
+  EXPECT_EQ(one->height, 1u);
 }
 
 TEST(CouvertureClasses, TenDecibelsFromTheThreshold) {

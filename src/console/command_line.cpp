@@ -1,6 +1,7 @@
 #include "console/command_line.h"
 
 #include <iostream>
+#include <new>
 
 #include "platform/system.h"
 
@@ -23,10 +24,17 @@ int runTool(const char* tool, const char* help, int argc, char** argv, CommandRu
   if (argc < 2) return usageError(tool, "commande attendue", help);
   const std::string command = argv[1];
   int status = 0;
-  if (command == "--help" || command == "-h" || command == "aide")
+  if (command == "--help" || command == "-h" || command == "aide") {
     std::cout << help;
-  else
-    status = run(command, std::vector<std::string>(argv + 2, argv + argc));
+  } else {
+    try {
+      status = run(command, std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const std::bad_alloc&) {
+      // Output files are written whole or not at all: nothing is left.
+      std::cerr << tool << ": memoire insuffisante\n";
+      status = 1;
+    }
+  }
   // Help and results alike: text that did not reach standard output is an error.
   std::cout.flush();
   if (!std::cout) {

@@ -43,13 +43,14 @@ struct Tally {
 void writeSummary(std::ostream& out, const Grid& grid, const Tally& tally, double threshold) {
   const double cellArea = grid.step * grid.step;
   auto share = [&](std::uint64_t n) {
-    return format("%llu cellules (%.2f %%), %.2f km2", static_cast<unsigned long long>(n),
-                  100.0 * static_cast<double>(n) / static_cast<double>(tally.cells),
-                  static_cast<double>(n) * cellArea);
+    // No cell has no area, even where a cell's own is beyond a double.
+    const double area = n == 0 ? 0 : static_cast<double>(n) * cellArea;
+    return format("%llu cellules (%.2f %%), ", static_cast<unsigned long long>(n),
+                  100.0 * static_cast<double>(n) / static_cast<double>(tally.cells)) +
+           (std::isfinite(area) ? format("%.2f km2", area) : std::string("surface indefinie"));
   };
-  out << format("Grille : %u x %u cellules de %s km (%llu cellules)\n", grid.width, grid.height,
-                shortest(static_cast<float>(grid.step)).c_str(),
-                static_cast<unsigned long long>(tally.cells));
+  out << format("Grille : %u x %u cellules de %g km (%llu cellules)\n", grid.width, grid.height,
+                grid.step, static_cast<unsigned long long>(tally.cells));
   out << "Cellules indefinies : " << tally.undefined << '\n';
   if (tally.undefined == tally.cells)
     out << "Puissance : indefinie dans toutes les cellules\n";
@@ -148,7 +149,7 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
                          options.threshold, shortest(options.mobile.z).c_str(),
                          shortest(options.mobile.gain).c_str(),
                          shortest(options.mobile.loss).c_str(),
-                         shortest(static_cast<float>(grid->step)).c_str());
+                         format("%g", grid->step).c_str());
   OutputFile svg(options.svg);
   if (!writeMapSvg(svg.stream(), text, *grid, options.threshold, *antennas, png.get(),
                    contour.get())) {

@@ -50,11 +50,16 @@ std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason)
     reason = "le pas doit etre un nombre positif";
     return std::nullopt;
   }
-  const double width = cellsAcross(zone.xMax - zone.xMin, step);
-  const double height = cellsAcross(zone.yMax - zone.yMin, step);
+  // A quotient that underflows to 0 still spans one cell.
+  const double width = std::max(1.0, cellsAcross(zone.xMax - zone.xMin, step));
+  const double height = std::max(1.0, cellsAcross(zone.yMax - zone.yMin, step));
   // Tested in double, before any conversion can overflow.
   if (!(width * height <= static_cast<double>(kMostCells))) {
     reason = "grille de plus de 1000000000 cellules";
+    return std::nullopt;
+  }
+  if (width > static_cast<double>(kMostColumns)) {
+    reason = "grille de plus de 100000 colonnes";
     return std::nullopt;
   }
   Grid grid;

@@ -21,6 +21,8 @@ inline constexpr double kDefaultMargin = 5;  // km
 Zone defaultZone(const std::vector<SiteAntenna>& antennas);
 
 inline constexpr std::uint64_t kMostCells = 1000000000;
+// Rows are held whole, a few at a time, and written as PNG rows.
+inline constexpr std::uint64_t kMostColumns = 100000;
 
 struct Grid {
   Zone zone;
@@ -32,8 +34,9 @@ struct Grid {
 };
 
 // W = ceil((xMax - xMin) / step) columns and H = ceil((yMax - yMin) / step)
-// rows; nothing, with the reason, for an empty zone, a step that is not a
-// positive number, or more than kMostCells cells.
+// rows, at least one of each; nothing, with the reason, for an empty zone,
+// a step that is not a positive number, more than kMostCells cells or more
+// than kMostColumns columns.
 std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason);
 
 // The mobile every cell holds but for its x and y.

@@ -18,6 +18,7 @@ constexpr double kKeyWidth = 250;
 constexpr double kBottom = 70;
 constexpr double kArrow = 36;         // px, an antenna's azimuth arrow
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kMostTicks = 20;  // an axis has 5 to 10
 
 std::string colour(int index) {
   const Rgb c = kClassColours[static_cast<std::size_t>(index)];
@@ -46,8 +47,12 @@ void writeAxes(std::ostream& out, const Grid& grid, const MapFrame& f) {
   // The raster ends at the last cell's edge, which may pass xMax or yMin.
   const double xEnd = z.xMin + grid.width * grid.step;
   const double yEnd = z.yMax - grid.height * grid.step;
+  // Ticks by their index, so that a zone far from 0, where adding a step
+  // may not change t, still ends.
   const double xStep = tickStep(xEnd - z.xMin);
-  for (double t = std::ceil(z.xMin / xStep) * xStep; t <= xEnd + 1e-9 * xStep; t += xStep) {
+  const double xFirst = std::ceil(z.xMin / xStep);
+  for (int k = 0; k < kMostTicks && (xFirst + k) * xStep <= xEnd + 1e-9 * xStep; ++k) {
+    const double t = (xFirst + k) * xStep;
     const double px = f.left + (t - z.xMin) / grid.step * f.cell;
     out << format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#333\"/>\n"
                   "<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\" text-anchor=\"middle\">%s</text>\n",
@@ -55,7 +60,9 @@ void writeAxes(std::ostream& out, const Grid& grid, const MapFrame& f) {
                   number(t).c_str());
   }
   const double yStep = tickStep(z.yMax - yEnd);
-  for (double t = std::ceil(yEnd / yStep) * yStep; t <= z.yMax + 1e-9 * yStep; t += yStep) {
+  const double yFirst = std::ceil(yEnd / yStep);
+  for (int k = 0; k < kMostTicks && (yFirst + k) * yStep <= z.yMax + 1e-9 * yStep; ++k) {
+    const double t = (yFirst + k) * yStep;
     const double py = f.top + (z.yMax - t) / grid.step * f.cell;
     out << format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#333\"/>\n"
                   "<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\" text-anchor=\"end\" "
