@@ -17,6 +17,7 @@
 #include "couverture/progress.h"
 #include "couverture/points.h"
 #include "couverture/row_pipeline.h"
+#include "couverture/scratch_file.h"
 #include "platform/output_file.h"
 
 namespace liaison {
@@ -24,11 +25,6 @@ namespace liaison {
 namespace {
 
 constexpr std::size_t kMostAntennas = 65535;  // a cell's best antenna is kept in 16 bits
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using ScratchFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // What the summary needs, gathered row by row.
 struct Tally {
@@ -80,8 +76,8 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
     return kUsageStatus;
   }
 
-  const ScratchFile png(std::tmpfile());
-  const ScratchFile contour(std::tmpfile());
+  const ScratchFile png = makeScratchFile();
+  const ScratchFile contour = makeScratchFile();
   if (!png || !contour) {
     err << "couverture: fichier temporaire impossible a creer\n";
     return 1;
@@ -159,10 +155,10 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
   std::unique_ptr<OutputFile> pngFile;
   if (!options.png.empty()) {
     pngFile = std::make_unique<OutputFile>(options.png);
-    std::fseek(png.get(), 0, SEEK_SET);
-    char buffer[1 << 16];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, png.get())) > 0;)
-      pngFile->stream().write(buffer, static_cast<std::streamsize>(got));
+    if (!copyScratchFile(png.get(), pngFile->stream())) {
+      err << "couverture: lecture du fichier temporaire impossible\n";
+      return 1;
+    }
   }
   // Every output whole before any takes its name.
   for (OutputFile* file : {gridFile.get(), pngFile.get(), &svg}) {

@@ -6,6 +6,7 @@
 
 #include "console/format.h"
 #include "couverture/classes.h"
+#include "couverture/scratch_file.h"
 
 namespace liaison {
 
@@ -170,13 +171,6 @@ bool copyBase64(std::ostream& out, std::FILE* file) {
   }
 }
 
-bool copyText(std::ostream& out, std::FILE* file) {
-  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
-  char buffer[1 << 16];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-    out.write(buffer, static_cast<std::streamsize>(got));
-  return std::ferror(file) == 0;
-}
 
 }  // namespace
 
@@ -222,7 +216,7 @@ bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, doubl
   out << "\"/>\n"
       << "<path clip-path=\"url(#carte)\" fill=\"none\" stroke=\"black\" stroke-width=\"1.5\" "
          "stroke-linejoin=\"round\" d=\"";
-  if (!copyText(out, contour)) return false;
+  if (!copyScratchFile(contour, out)) return false;
   out << "\"/>\n";
   writeAntennas(out, grid, f, antennas);
   writeAxes(out, grid, f);
