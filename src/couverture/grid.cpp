@@ -86,8 +86,7 @@ void computeRow(const std::vector<SiteAntenna>& antennas, const Grid& grid, cons
       if (warnings)
         warnings->check(pathLossInputs(antennas[a].antenna, at),
                         (std::uint64_t{row} * grid.width + i) * antennas.size() + a);
-      // The highest finite power; ties go to the first antenna.
-      if (std::isfinite(power) && (cell.antenna == 0 || power > cell.power))
+      if (beatsBest(power, cell.antenna != 0, cell.power))
         cell = {power, static_cast<std::uint16_t>(a + 1)};
     }
     cells[i] = cell;

@@ -2,6 +2,7 @@
 // power over the antennas, for a mobile at the cell's centre.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,13 @@ struct CellMobile {
   float gain = 0;  // dB
   float loss = 0;  // dB
 };
+
+// The best server's rule, for a map's cells and for points: the highest
+// finite power, the first antenna on a tie.  Whether a power beats the
+// best so far (none yet when found is false).
+inline bool beatsBest(float power, bool found, float best) {
+  return std::isfinite(power) && (!found || power > best);
+}
 
 struct Cell {
   float power;             // dBm; NaN for an undefined cell

@@ -6,6 +6,7 @@
 
 #include "console/format.h"
 #include "couverture/csv.h"
+#include "couverture/grid.h"
 #include "couverture/validity.h"
 
 namespace liaison {
@@ -23,8 +24,7 @@ std::size_t bestAntenna(const std::vector<LinkBudget>& budgets) {
   std::size_t best = 0;
   bool found = false;
   for (std::size_t i = 0; i < budgets.size(); ++i) {
-    const float power = budgets[i].power;
-    if (std::isfinite(power) && (!found || power > budgets[best].power)) {
+    if (beatsBest(budgets[i].power, found, budgets[best].power)) {
       best = i;
       found = true;
     }
