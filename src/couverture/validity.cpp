@@ -32,9 +32,7 @@ double valueOf(const PathLossInputs& in, int parameter) {
 }  // namespace
 
 void ValidityWarnings::check(const PathLossInputs& inputs, std::uint64_t order) {
-  if (!(inputs.antennaHeight > 0) || !(inputs.mobileHeight > 0) || !(inputs.distance > 0) ||
-      !(inputs.frequency > 0))
-    return;
+  if (!definedInputs(inputs)) return;
   for (int p = 0; p < kParameterCount; ++p) {
     Found& found = found_[static_cast<std::size_t>(p)];
     if (found.seen && found.order <= order) continue;

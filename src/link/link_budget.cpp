@@ -97,24 +97,13 @@ float distance(const Antenna& antenna, const Mobile& mobile) {
   return offset(antenna, mobile).norm();
 }
 
-namespace {
-
-double frequencyTerms(float frequency) { return 20.0 * std::log10(double{frequency}) + 32.4; }
-
-// The first two terms are summed before the third is added.
-float freeSpaceLossFrom(double frequencyTerms, float range) {
-  return static_cast<float>(frequencyTerms + 20.0 * std::log10(double{range}));
-}
-
-}  // namespace
-
 float freeSpaceLoss(float frequency, float range) {
-  return freeSpaceLossFrom(frequencyTerms(frequency), range);
+  return static_cast<float>(freeSpaceLossFrom(freeSpaceFrequencyTerms(frequency), range));
 }
 
 AntennaTerms antennaTerms(const Antenna& antenna) {
   AntennaTerms terms;
-  terms.frequencyTerms = frequencyTerms(antenna.frequency);
+  terms.frequencyTerms = freeSpaceFrequencyTerms(antenna.frequency);
   // With the power in W, this is the transmit power in dBm.
   terms.transmitDbm = 10.0 * std::log10(double{antenna.power} * 1000.0);
   terms.azimuthTerm = azimuthTerm(antenna);
@@ -136,7 +125,7 @@ LinkBudget linkBudget(const Antenna& antenna, const AntennaTerms& terms, const M
   budget.distance = static_cast<float>(length);
   budget.propagation =
       choices.model == PathLossModel::FreeSpace
-          ? freeSpaceLossFrom(terms.frequencyTerms, budget.distance)
+          ? static_cast<float>(freeSpaceLossFrom(terms.frequencyTerms, budget.distance))
           : modelLoss(choices.model, antenna, mobile, d);
   const float total = static_cast<float>(double{budget.horizontal} + double{budget.vertical} +
                                          double{budget.propagation});

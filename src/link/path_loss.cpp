@@ -88,11 +88,19 @@ std::optional<PathLossModel> modelNamed(std::string_view name) {
   return std::nullopt;
 }
 
+double freeSpaceFrequencyTerms(double frequency) { return 20.0 * std::log10(frequency) + 32.4; }
+
+double freeSpaceLossFrom(double frequencyTerms, double distance) {
+  return frequencyTerms + 20.0 * std::log10(distance);
+}
+
+bool definedInputs(const PathLossInputs& in) {
+  // log10 of zero or less has no value; NaN fails every test.
+  return in.antennaHeight > 0 && in.mobileHeight > 0 && in.distance > 0 && in.frequency > 0;
+}
+
 double pathLoss(PathLossModel model, const PathLossInputs& in) {
-  // log10 of zero or less has no value: such an input is undefined.
-  if (!(in.antennaHeight > 0) || !(in.mobileHeight > 0) || !(in.distance > 0) ||
-      !(in.frequency > 0))
-    return std::numeric_limits<double>::quiet_NaN();
+  if (!definedInputs(in)) return std::numeric_limits<double>::quiet_NaN();
   const double f = in.frequency;
   const double hm = in.mobileHeight;
   switch (model) {
@@ -119,9 +127,8 @@ double pathLoss(PathLossModel model, const PathLossInputs& in) {
     case PathLossModel::TwoRay: {
       const double planeEarth = 40 * std::log10(in.distance * 1000) -
                                 20 * std::log10(in.antennaHeight) - 20 * std::log10(hm);
-      // liaison's free-space loss at the same distance, its terms in its order.
-      const double freeSpace = (20 * std::log10(f) + 32.4) + 20 * std::log10(in.distance);
-      return std::fmax(planeEarth, freeSpace);
+      // liaison's free-space loss at the same distance.
+      return std::fmax(planeEarth, freeSpaceLossFrom(freeSpaceFrequencyTerms(f), in.distance));
     }
   }
   return std::numeric_limits<double>::quiet_NaN();

@@ -32,6 +32,16 @@ struct PathLossInputs {
   double distance = 0;       // km, horizontal
 };
 
+// Whether every model has a value for the inputs: heights, distance and
+// frequency above zero, so that each logarithm has one.
+bool definedInputs(const PathLossInputs& inputs);
+
+// liaison's free-space loss in double, 20 log10(f) + 32.4 + 20 log10(d),
+// f in MHz and d in km, its first two terms summed first: they depend on
+// the antenna alone and may be worked once.
+double freeSpaceFrequencyTerms(double frequency);
+double freeSpaceLossFrom(double frequencyTerms, double distance);
+
 // The loss in dB of every model but FreeSpace, which the link budget
 // works itself; NaN when a height is zero or less, the distance zero, or
 // a logarithm has no value.
