@@ -26,11 +26,10 @@ float lookup(const Pattern& pattern, float angle) {
   return pattern[index == 360 ? 0 : index].attenuation;
 }
 
+// "label = 12.34 unit", or "label = indefini" without the unit.
 void printFigure(std::ostream& out, const char* label, float value, const char* unit) {
-  if (std::isfinite(value))
-    out << format("\n%s = %.2f %s", label, double{value}, unit);
-  else
-    out << format("\n%s = indefini", label);
+  out << '\n' << label << " = " << figure(value);
+  if (std::isfinite(value)) out << ' ' << unit;
 }
 
 // 90 - azimuth, folded into [0, 360): the angle of the azimuth as the
