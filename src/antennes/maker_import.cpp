@@ -10,6 +10,7 @@
 #include "antenna/pattern_layout.h"
 #include "antenna/text_file.h"
 #include "antennes/pattern_source.h"
+#include "console/command_line.h"
 #include "console/decimal.h"
 #include "platform/output_file.h"
 
@@ -212,7 +213,7 @@ int importMakerFiles(const std::vector<std::string>& inputs, const std::string& 
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (std::optional<Problem> problem = parse(inputs[i], antennas[i])) {
       if (problem->line == 0)
-        reportUnreadable(err, inputs[i]);
+        reportUnreadable(err, "antennes", inputs[i]);
       else
         err << inputs[i] << ':' << problem->line << ": " << problem->message << '\n';
       return 1;

@@ -2,17 +2,15 @@
 
 #include <ostream>
 
-namespace liaison {
+#include "console/command_line.h"
 
-void reportUnreadable(std::ostream& err, const std::string& name) {
-  err << "antennes: " << name << ": fichier introuvable ou illisible (fichier ordinaire attendu)\n";
-}
+namespace liaison {
 
 std::optional<CountedPatternFile> openCounted(const std::string& given, std::ostream& err) {
   const std::string name = patternFileName(given);
   std::optional<PatternFile> file = PatternFile::open(name);
   if (!file) {
-    reportUnreadable(err, name);
+    reportUnreadable(err, "antennes", name);
     return std::nullopt;
   }
   const std::int64_t count = file->countAntennas();

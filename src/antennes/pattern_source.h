@@ -10,9 +10,6 @@
 
 namespace liaison {
 
-// "antennes: NAME: ..." for a file that does not open as a regular file.
-void reportUnreadable(std::ostream& err, const std::string& name);
-
 // The pattern file, counted; or a message on err and nothing.
 struct CountedPatternFile {
   PatternFile file;

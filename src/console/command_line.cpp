@@ -18,6 +18,10 @@ int usageError(const char* tool, const std::string& message, const char* help) {
   return kUsageStatus;
 }
 
+void reportUnreadable(std::ostream& err, const char* tool, const std::string& name) {
+  err << tool << ": " << name << ": fichier introuvable ou illisible (fichier ordinaire attendu)\n";
+}
+
 int runTool(const char* tool, const char* help, int argc, char** argv, CommandRunner run) {
   prepareStandardStreams();
   std::ios::sync_with_stdio(false);

@@ -2,6 +2,7 @@
 // help on request, and a standard output that loses text as an error.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ bool wantsHelp(const std::vector<std::string>& args);
 
 // "TOOL: message" and the help on standard error; the usage status.
 int usageError(const char* tool, const std::string& message, const char* help);
+
+// "TOOL: NAME: ..." for a file that does not open as a regular file.
+void reportUnreadable(std::ostream& err, const char* tool, const std::string& name);
 
 // The whole of main(): the help for "--help", "-h" and "aide", else the
 // command run with its arguments; then status 1 with a message if any of

@@ -8,6 +8,7 @@
 
 #include "antenna/pattern_file.h"
 #include "antenna/text_file.h"
+#include "console/command_line.h"
 #include "console/decimal.h"
 #include "console/format.h"
 
@@ -90,7 +91,7 @@ std::string guillemets(std::string_view text) { return "« " + std::string(text)
 std::optional<std::vector<SiteAntenna>> readAntennas(const std::string& path, std::ostream& err) {
   std::optional<RawFile> raw = RawFile::openRegular(path);
   if (!raw) {
-    err << "couverture: " << path << ": fichier introuvable ou illisible (fichier ordinaire attendu)\n";
+    reportUnreadable(err, "couverture", path);
     return std::nullopt;
   }
   TextReader text(*raw, textEnd(*raw), 0);
@@ -185,7 +186,7 @@ std::optional<std::vector<Mobile>> readMobiles(const std::string& path, MobileDe
   }
   std::optional<RawFile> raw = RawFile::openRegular(path);
   if (!raw) {
-    err << "couverture: " << path << ": fichier introuvable ou illisible (fichier ordinaire attendu)\n";
+    reportUnreadable(err, "couverture", path);
     return std::nullopt;
   }
   TextReader text(*raw, textEnd(*raw), 0);
