@@ -6,24 +6,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 
+#include "generated_values.h"
 #include "link/link_budget.h"
 
 namespace {
 
-// A float in [low, high) from one 32-bit word, by exact arithmetic.
 float uniform(std::mt19937& random, float low, float high) {
-  const double unit = static_cast<double>(random()) / 4294967296.0;
-  return static_cast<float>(low + (high - low) * unit);
+  return static_cast<float>(liaison::generatedValue(random, low, high));
 }
 
-std::uint32_t bits(float f) {
-  std::uint32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b;
-}
+std::uint32_t bits(float f) { return liaison::bitsOf<std::uint32_t>(f); }
 
 }  // namespace
 

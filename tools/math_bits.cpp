@@ -6,26 +6,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
+
+#include "generated_values.h"
 
 namespace {
 
-std::uint64_t bits(double d) {
-  std::uint64_t b;
-  std::memcpy(&b, &d, sizeof b);
-  return b;
-}
+std::uint64_t bits(double d) { return liaison::bitsOf<std::uint64_t>(d); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 300000;
   std::mt19937 random(5);
-  // Exact arithmetic on the twister's 32-bit words: the same arguments on
-  // every system.
   auto uniform = [&](double low, double high) {
-    return low + (high - low) * (static_cast<double>(random()) / 4294967296.0);
+    return liaison::generatedValue(random, low, high);
   };
   for (long i = 0; i < count; ++i) {
     const double y = uniform(-20, 20), x = uniform(-20, 20);
