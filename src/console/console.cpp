@@ -10,40 +10,6 @@
 
 namespace liaison {
 
-namespace {
-
-// Leading integer as atoi reads it: sign, then digits.
-class IntegerScanner {
- public:
-  bool feed(char c) {
-    if (done_) return false;
-    if (!digits_ && !signSeen_ && (c == '+' || c == '-')) {
-      signSeen_ = true;
-      negative_ = c == '-';
-      return true;
-    }
-    if (c < '0' || c > '9') {
-      done_ = true;
-      return false;
-    }
-    digits_ = true;
-    if (magnitude_ < kLimit) magnitude_ = magnitude_ * 10 + (c - '0');
-    return true;
-  }
-  std::int64_t value() const { return negative_ ? -magnitude_ : magnitude_; }
-
- private:
-  // Far outside the int range, so that a saturated value stays out of it.
-  static constexpr std::int64_t kLimit = std::int64_t{1} << 40;
-  bool done_ = false;
-  bool signSeen_ = false;
-  bool negative_ = false;
-  bool digits_ = false;
-  std::int64_t magnitude_ = 0;
-};
-
-}  // namespace
-
 Console::Console(std::istream& in, std::ostream& out, bool inputIsTerminal,
                  bool outputIsTerminal)
     : in_(in), out_(out), inputIsTerminal_(inputIsTerminal),

@@ -133,17 +133,11 @@ std::optional<float> wholeNumber(std::string_view word) {
 }
 
 std::optional<std::int64_t> wholeInteger(std::string_view word) {
-  constexpr std::int64_t kLimit = std::int64_t{1} << 40;
-  std::size_t at = 0;
-  const bool negative = !word.empty() && word[0] == '-';
-  if (!word.empty() && (word[0] == '-' || word[0] == '+')) at = 1;
-  if (at == word.size()) return std::nullopt;
-  std::int64_t magnitude = 0;
-  for (; at < word.size(); ++at) {
-    if (!isDigit(word[at])) return std::nullopt;
-    if (magnitude < kLimit) magnitude = magnitude * 10 + (word[at] - '0');
-  }
-  return negative ? -magnitude : magnitude;
+  IntegerScanner scanner;
+  for (char c : word)
+    if (!scanner.feed(c)) return std::nullopt;
+  if (!scanner.matched()) return std::nullopt;
+  return scanner.value();
 }
 
 bool scanFloat(std::string_view text, std::size_t& at, float& value) {

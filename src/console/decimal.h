@@ -67,6 +67,38 @@ class DecimalScanner {
   std::array<char, kKeptDigits> kept_{};
 };
 
+// Leading integer as atoi reads it: sign, then digits.
+class IntegerScanner {
+ public:
+  bool feed(char c) {
+    if (done_) return false;
+    if (!digits_ && !signSeen_ && (c == '+' || c == '-')) {
+      signSeen_ = true;
+      negative_ = c == '-';
+      return true;
+    }
+    if (c < '0' || c > '9') {
+      done_ = true;
+      return false;
+    }
+    digits_ = true;
+    if (magnitude_ < kLimit) magnitude_ = magnitude_ * 10 + (c - '0');
+    return true;
+  }
+  std::int64_t value() const { return negative_ ? -magnitude_ : magnitude_; }
+  // Whether a digit came: a sign alone is no integer.
+  bool matched() const { return digits_; }
+
+ private:
+  // Far outside the int range, so that a saturated value stays out of it.
+  static constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+  bool done_ = false;
+  bool signSeen_ = false;
+  bool negative_ = false;
+  bool digits_ = false;
+  std::int64_t magnitude_ = 0;
+};
+
 // A whole word as one number, converted as a typed answer is: to the
 // nearest double, then stored as a float, so that the same text gives the
 // same float.  Nothing when anything besides the number is in the word.
@@ -74,8 +106,8 @@ std::optional<float> wholeNumber(std::string_view word);
 // The same, kept in double.
 std::optional<double> wholeDouble(std::string_view word);
 
-// A whole word as an integer: optional sign, then digits.  Nothing
-// otherwise; far outside the int range it saturates, staying outside.
+// A whole word as an integer, by the same rules: optional sign, then
+// digits.  Nothing otherwise.
 std::optional<std::int64_t> wholeInteger(std::string_view word);
 
 // The longest number at text[at], as a float: at moves past it.  On no
