@@ -11,6 +11,8 @@ import os
 import subprocess
 import sys
 
+import wine_runs
+
 # (answer, whether it answers the menu); the session goes through every
 # kind of prompt: the antenna's, the file name, the antenna number, the
 # mobile's and the menu's three choices.
@@ -51,8 +53,8 @@ def run(command, folder, text):
     limit = 1.0 if len(command) == 1 else 30.0
     for attempt in range(2):
         try:
-            return Run(subprocess.run(command, input=text.encode(), capture_output=True,
-                                      cwd=folder, timeout=limit), len(command) == 2)
+            return Run(wine_runs.run(command, input=text.encode(), capture_output=True,
+                                     cwd=folder, timeout=limit), len(command) == 2)
         except subprocess.TimeoutExpired:
             if attempt == 1:
                 raise AssertionError(f"no end within {limit} s for input {text!r}")

@@ -5,8 +5,9 @@ own check), with CR LF line ends, and the same statuses.
 
 usage: windows_antennes_test.py ANTENNES_EXE WINE SOURCE"""
 import os
-import subprocess
 import sys
+
+import wine_runs
 
 
 def main():
@@ -22,7 +23,7 @@ def main():
     ]
     failures = []
     for args, folder, status, text, name in cases:
-        run = subprocess.run([wine, exe] + args, capture_output=True, cwd=folder, timeout=60)
+        run = wine_runs.run([wine, exe] + args, capture_output=True, cwd=folder, timeout=60)
         if name:
             with open(os.path.join(expected, name), "rb") as f:
                 text = f.read()

@@ -13,8 +13,9 @@ usage: windows_figures_test.py LIAISON LIAISON_EXE WINE FOLDER BUDGET_BITS BUDGE
 import concurrent.futures
 import os
 import random
-import subprocess
 import sys
+
+import wine_runs
 
 PASSES = 6
 
@@ -53,8 +54,7 @@ def session(seed):
 
 
 def run(command, folder, answers):
-    return subprocess.run(command, input=answers, capture_output=True, cwd=folder,
-                          timeout=60)
+    return wine_runs.run(command, input=answers, capture_output=True, cwd=folder, timeout=60)
 
 
 def main():

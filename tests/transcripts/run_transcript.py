@@ -12,6 +12,9 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import wine_runs  # noqa: E402
+
 
 def without_crlf(text, what, failures):
     """The text with its CR LF line ends made LF; a bare LF is a failure."""
@@ -32,11 +35,11 @@ def main():
             expected_err = f.read()
     if output == "full":
         with open("/dev/full", "wb") as full:
-            run = subprocess.run(command, input=answers, stdout=full,
+            run = wine_runs.run(command, input=answers, stdout=full,
                                  stderr=subprocess.PIPE, cwd=folder, timeout=60)
         got_out = None
     else:
-        run = subprocess.run(command, input=answers, capture_output=True,
+        run = wine_runs.run(command, input=answers, capture_output=True,
                              cwd=folder, timeout=60)
         got_out = run.stdout
     failures = []
