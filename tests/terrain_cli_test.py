@@ -5,7 +5,7 @@ tests/terrain/make_fixtures.py: the new columns of points worked by hand on
 the ridge, the budget against liaison on the same offset, ITM against
 couverture itm on the pair's own profile, a map over the plateau with its
 void, line of sight behind the ridge, the GeoTIFF read back by GDAL and the
-KML's corners, the same bytes for any thread count, and bad calls and
+KML's corners, heights of scaled, feet and -FLT_MAX-void DEMs worked by hand, the same bytes for any thread count, and bad calls and
 inputs, which write nothing.
 
   terrain_cli_test.py COUVERTURE LIAISON SOURCE FIXTURES
@@ -295,6 +295,83 @@ def main():
         result = cv("carte", path("frame.txt"), "--origine", "45.5,5.5", "--zone", "-1,1,-1,1",
                     "--pas", "0.5", "-o", path("g.svg"), "--geotiff", path("g.tif"))
         check(result.returncode == 0 and os.path.exists(path("g.tif")), f"GeoTIFF without terrain {result.stderr!r}")
+
+        # Heights as the band means them (make_fixtures.py's small DEMs of
+        # 3" from 45.5 N 5.5 E, sample (r, c) at 45.5 - r/1200, 5.5 + c/1200):
+        # the ground under an antenna at sample (10, 10) and a mobile at
+        # (30, 25), worked by hand from the values, the scale, the offset
+        # and the unit.
+        def sample(row, column):
+            return f"{45.5 - row / 1200!r} {5.5 + column / 1200!r}"
+
+        site = write("scaled.txt", f"{sample(10, 10)} 0.03 90 0 900 20 3 exemple 1\n")
+        mobiles = write("scaled_m.txt", f"{sample(30, 25)} 0.0015\n")
+        us_foot = 1200 / 3937
+        for name, antenna, mobile in (
+                # 12345 + 10 c + 100 r dm at scale 0.1
+                ("decimetres_uint16.tif", 1234.5 + 10 + 100, 1234.5 + 25 + 300),
+                # 2000 x 0.5 - 100
+                ("offset_int16.tif", 900, 900),
+                # 1000 + 10 c + 20 r, in feet and in US survey feet
+                ("feet_int16.tif", 1300 * 0.3048, 1850 * 0.3048),
+                ("us_feet_float32.tif", 1300 * us_foot, 1850 * us_foot)):
+            result = cv("points", site, mobiles, "--geo", "--terrain", os.path.join(fixtures, name),
+                        "--exact")
+            row = rows(result.stdout)[0] if result.returncode == 0 else {}
+            check(abs(float(row.get("sol_antenne_m", "nan")) - antenna) < 0.01 and
+                  abs(float(row.get("sol_mobile_m", "nan")) - mobile) < 0.01,
+                  f"{name}: grounds {row}, by hand {antenna} and {mobile}: {result.stderr!r}")
+        # profil over the feet: every point's ground on the plane, linear
+        # along the path from 396.24 m to (1000 + 300 + 700) ft = 609.6 m.
+        result = cv("profil", site, "--geo", "--mobile", sample(35, 30).replace(" ", ",") + ",0.002",
+                    "--terrain", os.path.join(fixtures, "feet_int16.tif"), "-o", path("ft.svg"),
+                    "--csv", path("ft.csv"))
+        with open(path("ft.csv")) as f:
+            points = list(csv.DictReader(f)) if result.returncode == 0 else []
+        length = float(points[-1]["distance_km"]) if points else 1
+        worst = max((abs(float(p["sol_m"]) - (396.24 + float(p["distance_km"]) / length * (609.6 - 396.24)))
+                     for p in points), default=math.inf)
+        check(len(points) > 10 and worst < 0.02, f"profil over feet: {worst} m off the plane {result.stderr!r}")
+
+        # The budget is liaison's on the flat ground of a scaled band (900 m)
+        # and of a Float32 whose voids hold -FLT_MAX under a nodata written
+        # -3.40282e+38 (500 m): frame km about sample (20, 20); the voids
+        # at samples (20..21, 20..21) leave the second mobile's path
+        # without its line of sight, and the third, on them, without its
+        # ground, said once.
+        site = write("flat.txt", "-0.8 0 0.03 90 0 900 20 3 exemple 1\n")
+        mobiles = write("flat_m.txt", "0.7 0.9 0.0015\n0.8 -0.03 0.0015\n0 0 0.0015\n")
+        for name, ground in (("offset_int16.tif", 900), ("lowest_void_float32.tif", 500)):
+            result = cv("points", site, mobiles, "--origine", sample(20, 20).replace(" ", ","),
+                        "--terrain", os.path.join(fixtures, name))
+            found = rows(result.stdout) if result.returncode == 0 else [{}, {}, {}]
+            dz = offset_z(ground, "0.03", ground, "0.0015", 1.5, 0.9)
+            want = liaison_figures(liaison, folder, ["-0.8", "0", "0", "90", "0", "900", "20", "3",
+                                                     "exemple", "1"], ["0.7", "0.9", shortest32(dz), "0", "0"])
+            got = [found[0].get(k) for k in ("horizontal_dB", "vertical_dB", "distance_km",
+                                             "propagation_dB", "puissance_dBm")]
+            check(got == want and found[0].get("sol_mobile_m") == f"{ground}.00",
+                  f"{name}: budget {got}, liaison {want}: {result.stderr!r}")
+            voids = name.startswith("lowest")
+            check((found[1].get("visibilite") == "indefini") == voids and
+                  (found[2].get("sol_mobile_m") == "indefini") == voids and
+                  (result.stderr.count(b"vide du modele de terrain") == 1) == voids,
+                  f"{name}: the paths over the voids {found[1:]} {result.stderr!r}")
+
+        # A unit of heights that is neither metres nor feet, and tiles of
+        # two scales: refused, naming the file and the unit, or the tiles.
+        unknown = os.path.join(fixtures, "unknown_unit.tif")
+        result = cv("points", site, mobiles, "--origine", sample(20, 20).replace(" ", ","), "--terrain",
+                    unknown)
+        check(result.returncode == 1 and result.stdout == b"" and result.stderr.decode() ==
+              f"couverture: MNT « {unknown} » : unite de hauteur « cm » inconnue "
+              "(m, ft ou US survey foot attendus)\n", f"unknown unit: {result.returncode} {result.stderr!r}")
+        scales = os.path.join(fixtures, "scales")
+        result = cv("points", site, mobiles, "--origine", sample(20, 20).replace(" ", ","), "--terrain",
+                    scales)
+        check(result.returncode == 1 and result.stderr.decode().startswith(
+            f"couverture: les tuiles « {scales}/tuile_0.tif » et « {scales}/tuile_1.tif » n'ont pas "
+            "la meme echelle de hauteurs (echelle 0.1,"), f"two scales: {result.stderr!r}")
 
         # Bad calls (status 2) and bad inputs (status 1): a message, nothing written.
         ridge_site = write("ridge.txt", "45.5 5.4 0.03 90 0 900 20 3 exemple 1\n")

@@ -3,14 +3,18 @@
 // models' definitions, or is a published geodesic figure.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <gdal.h>
 #include <gtest/gtest.h>
 
+#include "terrain/band_heights.h"
 #include "terrain/dem.h"
 #include "terrain/deygout.h"
 #include "terrain/frame.h"
@@ -203,9 +207,9 @@ TEST(TerrainRegion, GroundHeightsWorkedByHand) {
 }
 
 // An integer band is held as int16, and gives the ground of the same
-// samples held as float to the last bit, voids where they are; a band
-// with a height equal to int16's void that is not the band's own void
-// (clash_int16.tif) is held as float.
+// samples held as float to the last bit, voids where they are: a height
+// of -32768 m that is not the band's own void (clash_int16.tif) is one
+// too, below any ground, as int16 and as float.
 TEST(TerrainRegion, IntegerSamplesGiveTheGroundOfTheirFloatCopy) {
   using Kind = TerrainRegion::SampleKind;
   const struct {
@@ -224,10 +228,10 @@ TEST(TerrainRegion, IntegerSamplesGiveTheGroundOfTheirFloatCopy) {
        Kind::WholeMetresWithVoids, 95, 95, 115, 115, false},
       {"plateau", "plateau_float32.tif", 45.5, 5.5, {-35, 35, -20, 50},
        Kind::WholeMetresWithVoids, 593, 593, 607, 607, true},
-      // Sample (10, 10) at -32768 m, sample (20, 20) a void; 3" from 45.5 N, 5.5 E.
-      // Its sample (r, c) is the tile's (600 + r, 600 + c).
+      // Sample (10, 10) at -32768 m, sample (20, 20) the band's void; 3" from
+      // 45.5 N, 5.5 E.  Its sample (r, c) is the tile's (600 + r, 600 + c).
       {"clash_int16.tif", "clash_float32.tif", 45.5 - 20.0 / 1200, 5.5 + 20.0 / 1200,
-       {-1.2, 1.2, -1.2, 1.2}, Kind::Float, 608, 608, 628, 628, true},
+       {-1.2, 1.2, -1.2, 1.2}, Kind::WholeMetresWithVoids, 608, 608, 628, 628, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.integer);
@@ -333,6 +337,284 @@ TEST(TerrainRegion, MosaicOfAFolderAndLambert93) {
   const std::optional<FramePoint> pastVoid = (*lambert)(852570, 6517480, problem);
   EXPECT_TRUE(std::isnan(l93.groundAt(*nearVoid)));
   EXPECT_NEAR(l93.groundAt(*pastVoid), 200 + 0.004 * 2557.5 + 0.008 * 2507.5, 1e-4);
+}
+
+// The small DEMs of 41 x 41 samples of 3" (make_fixtures.py's
+// scaled_fixtures): sample (r, c) stands at latitude 45.5 - r / 1200,
+// longitude 5.5 + c / 1200; the frame is centred on sample (20, 20).
+GeoPoint smallPoint(double row, double column) { return {45.5 - row / 1200, 5.5 + column / 1200}; }
+
+Frame smallFrame() { return frameAt(45.5 - 20.0 / 1200, 5.5 + 20.0 / 1200); }
+
+// The region of every sample of a small DEM (its window the whole grid,
+// so that sampleAt(c, r) is sample (r, c)): the box within the centres
+// of samples 0.2 and 39.8 (or 81.8, two tiles wide) along each side.
+TerrainRegion wholeSmallRegion(const Dem& dem, const Frame& frame, double lastColumn = 40) {
+  const FramePoint nw = at(frame, smallPoint(0.2, 0.2).latitude, smallPoint(0.2, 0.2).longitude);
+  const FramePoint se = at(frame, smallPoint(39.8, lastColumn - 0.2).latitude,
+                           smallPoint(39.8, lastColumn - 0.2).longitude);
+  const FramePoint sw = at(frame, smallPoint(39.8, 0.2).latitude, smallPoint(39.8, 0.2).longitude);
+  const FramePoint ne = at(frame, smallPoint(0.2, lastColumn - 0.2).latitude,
+                           smallPoint(0.2, lastColumn - 0.2).longitude);
+  TerrainRegion region = loadRegion(dem, frame, {std::max(nw.x, sw.x), std::min(ne.x, se.x),
+                                                 std::max(sw.y, se.y), std::min(nw.y, ne.y)});
+  EXPECT_EQ(region.sampleCount(), 41 * static_cast<std::int64_t>(lastColumn + 1));
+  return region;
+}
+
+double groundAtSmall(const TerrainRegion& region, const Frame& frame, double row, double column) {
+  const GeoPoint g = smallPoint(row, column);
+  return region.groundAt(at(frame, g.latitude, g.longitude));
+}
+
+// Heights as the band means them: value x scale + offset, in metres or
+// feet; a void where the value is the nodata, is not finite, or gives a
+// height outside -1000..9000 m, whichever way the samples are held.
+TEST(TerrainHeights, ScaleOffsetUnitsAndBoundsWorkedByHand) {
+  using Kind = TerrainRegion::SampleKind;
+  const double nan = std::nan("");
+  const double usFoot = 1200.0 / 3937;  // m
+  const struct {
+    const char* file;
+    Kind kind;
+    int row, column;
+    double metres;  // NaN for a void
+  } cases[] = {
+      // 12345 + 10 c + 100 r dm at 0.1: 1234.5 m at (0, 0); nodata 65535 at (40, 40).
+      {"decimetres_uint16.tif", Kind::Float, 0, 0, 1234.5},
+      {"decimetres_uint16.tif", Kind::Float, 2, 3, 1234.5 + 3 + 20},
+      {"decimetres_uint16.tif", Kind::Float, 40, 39, 1234.5 + 39 + 400},
+      {"decimetres_uint16.tif", Kind::Float, 40, 40, nan},
+      // 2000 x 0.5 - 100.
+      {"offset_int16.tif", Kind::Float, 7, 31, 900},
+      // 1000 + 10 c + 20 r ft; nodata -9999 at (40, 0).
+      {"feet_int16.tif", Kind::Float, 0, 0, 304.8},
+      {"feet_int16.tif", Kind::Float, 10, 20, 1400 * 0.3048},
+      {"feet_int16.tif", Kind::Float, 40, 0, nan},
+      {"us_feet_float32.tif", Kind::Float, 0, 0, 1000 * usFoot},  // 304.80061 m
+      {"us_feet_float32.tif", Kind::Float, 10, 20, 1400 * usFoot},
+      {"us_feet_float32.tif", Kind::Float, 40, 0, nan},
+      // 100 + c + r m, no nodata: the bounds of ground, as int16, float and
+      // Int32 at 0.1 + 1000 m (the value 10 (h - 1000)).
+      {"bounds_int16.tif", Kind::WholeMetresWithVoids, 1, 1, -1000},
+      {"bounds_int16.tif", Kind::WholeMetresWithVoids, 1, 3, nan},  // -1001
+      {"bounds_int16.tif", Kind::WholeMetresWithVoids, 1, 5, 9000},
+      {"bounds_int16.tif", Kind::WholeMetresWithVoids, 1, 7, nan},  // 9001
+      {"bounds_int16.tif", Kind::WholeMetresWithVoids, 3, 1, nan},  // -32768
+      {"bounds_int16.tif", Kind::WholeMetresWithVoids, 2, 2, 104},
+      {"bounds_float32.tif", Kind::Float, 1, 1, -1000},
+      {"bounds_float32.tif", Kind::Float, 1, 3, nan},
+      {"bounds_float32.tif", Kind::Float, 1, 5, 9000},
+      {"bounds_float32.tif", Kind::Float, 1, 7, nan},
+      {"bounds_float32.tif", Kind::Float, 3, 1, nan},
+      {"bounds_float32.tif", Kind::Float, 3, 3, nan},  // +inf
+      {"bounds_float32.tif", Kind::Float, 3, 5, nan},  // NaN
+      {"bounds_float32.tif", Kind::Float, 3, 7, nan},  // -inf
+      {"bounds_float32.tif", Kind::Float, 2, 2, 104},
+      {"bounds_int32.tif", Kind::Float, 1, 1, -1000},  // -20000 x 0.1 + 1000
+      {"bounds_int32.tif", Kind::Float, 1, 3, nan},    // -20010
+      {"bounds_int32.tif", Kind::Float, 1, 5, 9000},   // 80000
+      {"bounds_int32.tif", Kind::Float, 1, 7, nan},    // 80010
+      {"bounds_int32.tif", Kind::Float, 3, 1, nan},
+      {"bounds_int32.tif", Kind::Float, 2, 2, 104},    // -8960
+  };
+  const Frame frame = smallFrame();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.row) + " " + std::to_string(c.column));
+    const Dem dem = openDem({kFixtures + "/" + c.file});
+    const TerrainRegion region = wholeSmallRegion(dem, frame);
+    EXPECT_EQ(region.sampleKind(), c.kind);
+    const double h = region.sampleAt(c.column, c.row);
+    if (std::isnan(c.metres))
+      EXPECT_TRUE(std::isnan(h)) << h;
+    else
+      EXPECT_NEAR(h, c.metres, 1e-4);  // a float's rounding of 1400 US ft
+  }
+}
+
+// The ground between samples and along profiles of a scaled band: the
+// bilinear interpolation of its heights in metres (planes in the grid, so
+// exact but for the lattice's centimetres of position, a few millimetres
+// of height on these slopes), through every loop a profile may take.
+TEST(TerrainHeights, GroundAndProfilesOfScaledBands) {
+  const struct {
+    const char* file;
+    double base, perColumn, perRow;  // m
+  } planes[] = {
+      {"decimetres_uint16.tif", 1234.5, 1, 10},
+      {"offset_int16.tif", 900, 0, 0},
+      {"feet_int16.tif", 304.8, 3.048, 6.096},
+      {"us_feet_float32.tif", 1000 * 1200.0 / 3937, 10 * 1200.0 / 3937, 20 * 1200.0 / 3937},
+  };
+  const Frame frame = smallFrame();
+  for (const auto& p : planes) {
+    SCOPED_TRACE(p.file);
+    const Dem dem = openDem({kFixtures + "/" + p.file});
+    const TerrainRegion region = wholeSmallRegion(dem, frame);
+    const auto plane = [&](double row, double column) {
+      return p.base + p.perColumn * column + p.perRow * row;
+    };
+    for (const auto& [row, column] : {std::pair{10.5, 20.25}, std::pair{3.3, 36.9}, std::pair{20.0, 20.0}})
+      EXPECT_NEAR(groundAtSmall(region, frame, row, column), plane(row, column), 0.01)
+          << row << ' ' << column;
+    // From sample (5, 5) to (35, 30): 2.9 km, 31 or more points at 90 m.
+    const GeoPoint a = smallPoint(5, 5), b = smallPoint(35, 30);
+    const FramePoint from = at(frame, a.latitude, a.longitude), to = at(frame, b.latitude, b.longitude);
+    for (const double step : {90.0, 3.0}) {  // runs of many points, and of one lattice step
+      std::string problem;
+      const std::optional<ProfileLayout> layout = profileLayout(from, to, step, problem);
+      ASSERT_TRUE(layout) << problem;
+      std::vector<double> heights(static_cast<std::size_t>(layout->intervals + 1));
+      ASSERT_EQ(fillProfile(region, from, to, *layout, heights.data()), -1);
+      for (std::int64_t i = 0; i <= layout->intervals; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(layout->intervals);
+        EXPECT_NEAR(heights[static_cast<std::size_t>(i)], plane(5 + 30 * t, 5 + 25 * t), 0.01) << i;
+      }
+    }
+  }
+}
+
+// GDAL's statistics' count of a band's valid samples, on a copy in memory
+// (so that no .aux.xml is written beside the fixture).
+std::int64_t gdalValidSamples(const std::string& path) {
+  GDALAllRegister();
+  GDALDatasetH file = GDALOpen(path.c_str(), GA_ReadOnly);
+  EXPECT_TRUE(file) << path;
+  GDALDatasetH copy = GDALCreateCopy(GDALGetDriverByName("MEM"), "", file, FALSE, nullptr, nullptr,
+                                     nullptr);
+  GDALClose(file);
+  GDALRasterBandH band = GDALGetRasterBand(copy, 1);
+  double low = 0, high = 0, mean = 0, deviation = 0;
+  EXPECT_EQ(GDALComputeRasterStatistics(band, FALSE, &low, &high, &mean, &deviation, nullptr,
+                                        nullptr),
+            CE_None);
+  const char* percent = GDALGetMetadataItem(band, "STATISTICS_VALID_PERCENT", nullptr);
+  const double samples = static_cast<double>(GDALGetRasterXSize(copy)) * GDALGetRasterYSize(copy);
+  const double valid = percent ? std::atof(percent) / 100 * samples : -1;
+  GDALClose(copy);
+  return std::llround(valid);  // the percentage's 2 decimals hold 41 x 41 samples' count
+}
+
+// A void is a sample GDAL's statistics take as nodata: -FLT_MAX under a
+// nodata written -3.40282e+38 (not the same float), the floats within
+// 6 steps of a nodata of 100.1 (worked in float: 2 FLT_EPSILON of their
+// sum is 6.1 steps of 7.63e-6 there); the counts as GDAL's, and by hand.
+TEST(TerrainHeights, VoidsAreWhatGdalsStatisticsTakeAsNodata) {
+  const struct {
+    const char* file;
+    std::int64_t voids;  // by hand, from make_fixtures.py
+  } cases[] = {
+      {"lowest_void_float32.tif", 5},   // (20..21, 20..21) and (30, 10)
+      {"near_nodata_float32.tif", 13},  // row 0, columns 14 to 26
+      {"decimetres_uint16.tif", 1},
+      {"feet_int16.tif", 1},
+      {"us_feet_float32.tif", 1},
+  };
+  const Frame frame = smallFrame();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Dem dem = openDem({kFixtures + "/" + c.file});
+    const TerrainRegion region = wholeSmallRegion(dem, frame);
+    std::int64_t grounds = 0;
+    for (std::int64_t row = 0; row < 41; ++row)
+      for (std::int64_t column = 0; column < 41; ++column) {
+        const double h = region.sampleAt(column, row);
+        if (std::isnan(h)) continue;
+        ++grounds;
+        EXPECT_TRUE(h > 100 && h < 2000) << column << ' ' << row << ": " << h;
+      }
+    EXPECT_EQ(grounds, gdalValidSamples(kFixtures + "/" + c.file));
+    EXPECT_EQ(grounds, 41 * 41 - c.voids);
+  }
+  // The -FLT_MAX voids stop a profile across them; one beside them has
+  // the ground of 500 m everywhere.
+  const Dem dem = openDem({kFixtures + "/lowest_void_float32.tif"});
+  const TerrainRegion region = wholeSmallRegion(dem, frame);
+  for (const auto& [row, voids] : {std::pair{20.5, true}, std::pair{25.0, false}}) {
+    const GeoPoint a = smallPoint(row, 2), b = smallPoint(row, 38);
+    const FramePoint from = at(frame, a.latitude, a.longitude), to = at(frame, b.latitude, b.longitude);
+    std::string problem;
+    const std::optional<ProfileLayout> layout = profileLayout(from, to, 30, problem);
+    std::vector<double> heights(static_cast<std::size_t>(layout->intervals + 1));
+    const std::int64_t voidAt = fillProfile(region, from, to, *layout, heights.data());
+    EXPECT_EQ(voidAt >= 0, voids) << row;
+    // Sample 19 is 17/36 of the way: the first point whose cell reaches 20.
+    if (voids) {
+      EXPECT_NEAR(static_cast<double>(voidAt) / static_cast<double>(layout->intervals), 17.0 / 36, 0.03);
+    }
+    const std::size_t read = voids ? static_cast<std::size_t>(voidAt) : heights.size();
+    for (std::size_t k = 0; k < read; ++k) EXPECT_EQ(heights[k], 500) << k;
+  }
+}
+
+// Tiles of a mosaic give one scale, offset and unit of heights, or the
+// mosaic is refused naming two of them; a VRT's unit, which gdalbuildvrt
+// leaves out, is its sources'.  An unknown unit is refused, in a folder
+// too.
+TEST(TerrainHeights, MosaicsAndUnitsOfHeights) {
+  const Frame frame = smallFrame();
+  // 1000 ft = 304.8 m in both tiles, one "ft" and the other "feet".
+  for (const char* mosaic : {"feet", "feet.vrt"}) {
+    SCOPED_TRACE(mosaic);
+    const Dem dem = openDem({kFixtures + "/" + mosaic});
+    const TerrainRegion region = wholeSmallRegion(dem, frame, 81);
+    EXPECT_NEAR(region.sampleAt(3, 3), 304.8, 1e-4);
+    EXPECT_NEAR(region.sampleAt(60, 3), 304.8, 1e-4);
+    EXPECT_NEAR(groundAtSmall(region, frame, 20.5, 40.5), 304.8, 1e-4);  // across the seam
+  }
+  std::string problem;
+  const auto refused = [&](const std::vector<std::string>& paths, const std::string& message) {
+    problem.clear();
+    EXPECT_FALSE(Dem::open(paths, problem));
+    EXPECT_EQ(problem, message);
+  };
+  const std::string f = kFixtures + "/";
+  refused({f + "units"}, "les tuiles « " + f + "units/tuile_0.tif » et « " + f +
+                             "units/tuile_1.tif » n'ont pas la meme echelle de hauteurs (echelle 1, "
+                             "decalage 0, unite « m » ; echelle 1, decalage 0, unite « ft ») : une "
+                             "seule par mosaique");
+  refused({f + "scales"}, "les tuiles « " + f + "scales/tuile_0.tif » et « " + f +
+                              "scales/tuile_1.tif » n'ont pas la meme echelle de hauteurs (echelle "
+                              "0.1, decalage 0, unite « m » ; echelle 1, decalage 0, unite « m ») : "
+                              "une seule par mosaique");
+  // The two files given, rather than their folder.
+  refused({f + "scales/tuile_0.tif", f + "scales/tuile_1.tif"},
+          "les tuiles « " + f + "scales/tuile_0.tif » et « " + f +
+              "scales/tuile_1.tif » n'ont pas la meme echelle de hauteurs (echelle 0.1, decalage 0, "
+              "unite « m » ; echelle 1, decalage 0, unite « m ») : une seule par mosaique");
+  // A VRT reading both through its one scale.
+  problem.clear();
+  EXPECT_FALSE(Dem::open({f + "scales.vrt"}, problem));
+  EXPECT_NE(problem.find("tuile_0.tif » et « "), std::string::npos) << problem;
+  EXPECT_NE(problem.find("n'ont pas la meme echelle de hauteurs"), std::string::npos) << problem;
+  EXPECT_NE(problem.find("(« " + f + "scales.vrt »)"), std::string::npos) << problem;
+
+  // The VRT's sources rescaled into its scale by their own ratios.
+  {
+    const Dem dem = openDem({f + "rescaled.vrt"});
+    const TerrainRegion region = wholeSmallRegion(dem, frame, 81);
+    EXPECT_NEAR(region.sampleAt(3, 3), 100, 1e-4);    // 1000 x 0.1, ratio 1, at 0.1
+    EXPECT_NEAR(region.sampleAt(60, 3), 1000, 1e-4);  // 1000 m, ratio 10, at 0.1
+  }
+
+  const std::string unknown = "MNT « " + f + "unknown_unit.tif » : unite de hauteur « cm » inconnue "
+                              "(m, ft ou US survey foot attendus)";
+  refused({f + "unknown_unit.tif"}, unknown);
+  ScratchFolder folder;
+  std::filesystem::copy_file(f + "unknown_unit.tif", folder / "unknown_unit.tif");
+  refused({folder.path().string()},
+          "MNT « " + (folder / "unknown_unit.tif") + " » : unite de hauteur « cm » inconnue "
+          "(m, ft ou US survey foot attendus)");
+  // The names of GDAL's units, in any case.
+  const struct {
+    const char* unit;
+    double metres;
+  } units[] = {{"", 1}, {"m", 1}, {"Metre", 1}, {"metres", 1}, {"meter", 1}, {"METERS", 1},
+               {"ft", 0.3048}, {"foot", 0.3048}, {"Feet", 0.3048},
+               {"US survey foot", 1200.0 / 3937}, {"us-ft", 1200.0 / 3937},
+               {"ftUS", 1200.0 / 3937}, {"US_survey_feet", 1200.0 / 3937}};
+  for (const auto& u : units) EXPECT_EQ(metresPerUnit(u.unit), u.metres) << u.unit;
+  for (const char* other : {"cm", "km", "dm", "fathom", "m "}) EXPECT_FALSE(metresPerUnit(other)) << other;
 }
 
 TEST(TerrainErrors, FilesRegionsAndLimits) {

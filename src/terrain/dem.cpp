@@ -2,6 +2,7 @@
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
+#include <cpl_string.h>
 #include <gdal.h>
 #include <gdal_utils.h>
 #include <ogr_srs_api.h>
@@ -46,11 +47,73 @@ std::string guillemets(const std::string& text) { return "« " + text + " »"; }
 struct Raster {
   std::string path;
   std::string crs;  // WKT
+  BandHeights heights;
 };
 
+std::string differentScales(const std::string& first, const BandHeights& a,
+                            const std::string& second, const BandHeights& b) {
+  return "les tuiles " + guillemets(first) + " et " + guillemets(second) +
+         " n'ont pas la meme echelle de hauteurs (" + a.scaleText() + " ; " + b.scaleText() +
+         ") : une seule par mosaique";
+}
+
+// Whether a VRT's sources carry a scaling of their own, which GDAL applies
+// to their values before the VRT's own scale.
+bool sourcesRescaled(GDALRasterBandH band) {
+  char** sources = GDALGetMetadata(band, "vrt_sources");
+  for (char** source = sources; source && *source; ++source) {
+    const std::string text = *source;
+    for (const char* tag : {"<ScaleRatio", "<ScaleOffset", "<LUT", "<Exponent"})
+      if (text.find(tag) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A VRT's heights are its band's scale and offset over its sources' raw
+// values, in its band's unit or, where it names none (gdalbuildvrt names
+// none), in the one its sources name.  Sources of different scales read
+// through one are refused, unless the VRT rescales them.
+bool checkVrtSources(GDALDatasetH vrt, const std::string& path, BandHeights& heights,
+                     std::string& problem) {
+  const GDALRasterBandH vrtBand = GDALGetRasterBand(vrt, 1);
+  if (sourcesRescaled(vrtBand)) return true;
+  char** files = GDALGetFileList(vrt);
+  std::optional<BandHeights> first;
+  std::string firstPath;
+  bool ok = true;
+  for (char** file = files; ok && file && *file; ++file) {
+    if (path == *file) continue;
+    GDALDatasetH source =
+        GDALOpenEx(*file, GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    // A source GDAL cannot open fails the reading, with GDAL's reason.
+    if (!source) continue;
+    if (GDALGetRasterCount(source) >= 1) {
+      std::optional<BandHeights> own = bandHeights(GDALGetRasterBand(source, 1), *file, problem);
+      if (!own) {
+        ok = false;
+      } else if (!first) {
+        first = own;
+        firstPath = *file;
+      } else if (!first->sameScale(*own)) {
+        problem = differentScales(firstPath, *first, *file, *own) + " (" + guillemets(path) + ")";
+        ok = false;
+      }
+    }
+    GDALClose(source);
+  }
+  CSLDestroy(files);
+  if (ok && first && heights.unit.empty()) {
+    heights.unit = first->unit;
+    heights.metresPerUnit = first->metresPerUnit;
+  }
+  return ok;
+}
+
 // A file that GDAL opens as a raster with a geotransform and a CRS; when
-// it is not one, the reason.
-std::optional<Raster> inspect(const std::string& path, std::string& problem) {
+// it is not one, the reason, and whether it is a raster whose heights are
+// refused (an unknown unit) rather than no DEM at all.
+std::optional<Raster> inspect(const std::string& path, std::string& problem, bool& refused) {
+  refused = false;
   CPLErrorReset();
   GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr,
                                     nullptr, nullptr);
@@ -58,7 +121,7 @@ std::optional<Raster> inspect(const std::string& path, std::string& problem) {
     problem = guillemets(path) + " n'est pas un modele numerique de terrain que GDAL sait lire";
     return std::nullopt;
   }
-  Raster raster{path, ""};
+  Raster raster{path, "", {}};
   double transform[6];
   const char* wkt = GDALGetProjectionRef(dataset);
   if (GDALGetRasterCount(dataset) < 1)
@@ -69,8 +132,17 @@ std::optional<Raster> inspect(const std::string& path, std::string& problem) {
     problem = guillemets(path) + " : raster sans geotransformation (position inconnue)";
   else if (!wkt || !*wkt)
     problem = guillemets(path) + " : raster sans systeme de coordonnees";
-  else
+  else if (std::optional<BandHeights> heights =
+               bandHeights(GDALGetRasterBand(dataset, 1), path, problem);
+           !heights)
+    refused = true;
+  else if (const char* driver = GDALGetDriverShortName(GDALGetDatasetDriver(dataset));
+           std::string(driver) == "VRT" && !checkVrtSources(dataset, path, *heights, problem))
+    refused = true;
+  else {
     raster.crs = wkt;
+    raster.heights = *heights;
+  }
   GDALClose(dataset);
   if (raster.crs.empty()) return std::nullopt;
   return raster;
@@ -95,7 +167,8 @@ bool collect(const std::string& path, std::vector<Raster>& rasters, std::string&
       problem = guillemets(path) + " introuvable";
       return false;
     }
-    std::optional<Raster> raster = inspect(path, problem);
+    bool refused = false;
+    std::optional<Raster> raster = inspect(path, problem, refused);
     if (!raster) return false;
     rasters.push_back(*raster);
     return true;
@@ -106,9 +179,15 @@ bool collect(const std::string& path, std::vector<Raster>& rasters, std::string&
   std::sort(names.begin(), names.end());
   std::size_t found = 0;
   for (const std::string& name : names) {
-    // Side files of GDAL (.aux.xml, .ovr) open as nothing on their own.
+    // Side files of GDAL (.aux.xml, .ovr) open as nothing on their own;
+    // a tile whose heights are refused is refused.
     std::string ignored;
-    std::optional<Raster> raster = inspect(name, ignored);
+    bool refused = false;
+    std::optional<Raster> raster = inspect(name, ignored, refused);
+    if (refused) {
+      problem = ignored;
+      return false;
+    }
     if (!raster) continue;
     rasters.push_back(*raster);
     ++found;
@@ -135,6 +214,7 @@ Dem& Dem::operator=(Dem&& other) noexcept {
     std::copy(other.toCrs_, other.toCrs_ + 6, toCrs_);
     width_ = other.width_;
     height_ = other.height_;
+    heights_ = std::move(other.heights_);
   }
   return *this;
 }
@@ -157,6 +237,14 @@ std::optional<Dem> Dem::open(const std::vector<std::string>& paths, std::string&
       problem = "les tuiles " + guillemets(rasters.front().path) + " et " +
                 guillemets(raster.path) +
                 " n'ont pas le meme systeme de coordonnees (un seul par mosaique)";
+      return std::nullopt;
+    }
+  // gdalbuildvrt would leave out, with a mere warning, a tile of another
+  // scale or offset; one of another unit it would read in the first's.
+  for (const Raster& raster : rasters)
+    if (!raster.heights.sameScale(rasters.front().heights)) {
+      problem = differentScales(rasters.front().path, rasters.front().heights, raster.path,
+                                raster.heights);
       return std::nullopt;
     }
   std::vector<const char*> names;
@@ -193,6 +281,15 @@ std::optional<Dem> Dem::open(const std::vector<std::string>& paths, std::string&
   }
   dem.width_ = GDALGetRasterXSize(mosaic);
   dem.height_ = GDALGetRasterYSize(mosaic);
+  // The mosaic's type and nodata, which its samples are read and compared
+  // as; the tiles' scale, offset and unit, which a VRT of them keeps in
+  // part only (not the unit).
+  const GDALRasterBandH band = GDALGetRasterBand(mosaic, 1);
+  dem.heights_ = rasters.front().heights;
+  dem.heights_.dataType = GDALGetRasterDataType(band);
+  int hasNodata = 0;
+  dem.heights_.nodata = GDALGetRasterNoDataValue(band, &hasNodata);
+  dem.heights_.hasNodata = hasNodata != 0;
   return dem;
 }
 
@@ -235,63 +332,53 @@ bool TerrainRegion::covers(FramePoint point) const {
 }
 
 bool TerrainRegion::readSamples(void* bandHandle, std::int64_t column0, std::int64_t row0,
-                                std::string& problem) {
+                                const BandHeights& heights, std::string& problem) {
   const auto band = static_cast<GDALRasterBandH>(bandHandle);
   // In strips of rows: a mosaic's VRT with a nodata value reads through a
   // working buffer of the request's size in its own type, which for the
   // whole window would double the region's memory.
   const std::int64_t stripRows = std::max<std::int64_t>(1, kStripSamples / width_);
-  const auto read = [&](auto* into, GDALDataType type) {
-    for (std::int64_t row = 0; row < height_; row += stripRows) {
-      const std::int64_t rows = std::min(stripRows, height_ - row);
-      CPLErrorReset();
-      if (GDALRasterIO(band, GF_Read, static_cast<int>(column0), static_cast<int>(row0 + row),
-                       static_cast<int>(width_), static_cast<int>(rows),
-                       into + static_cast<std::size_t>(row * width_), static_cast<int>(width_),
-                       static_cast<int>(rows), type, 0, 0) != CE_None) {
-        problem = CPLGetLastErrorMsg();
-        return false;
-      }
+  const auto readStrip = [&](auto* into, GDALDataType type, std::int64_t row, std::int64_t rows) {
+    CPLErrorReset();
+    if (GDALRasterIO(band, GF_Read, static_cast<int>(column0), static_cast<int>(row0 + row),
+                     static_cast<int>(width_), static_cast<int>(rows), into,
+                     static_cast<int>(width_), static_cast<int>(rows), type, 0, 0) != CE_None) {
+      problem = CPLGetLastErrorMsg();
+      return false;
     }
     return true;
   };
   const auto count = static_cast<std::size_t>(width_ * height_);
-  int hasNodata = 0;
-  const double nodata = GDALGetRasterNoDataValue(band, &hasNodata);
-  const GDALDataType type = GDALGetRasterDataType(band);
-  if (type == GDT_Byte || type == GDT_Int16) {
+  if (heights.wholeMetres()) {
     wholeMetres_.resize(count);
-    if (!read(wholeMetres_.data(), GDT_Int16)) return false;
-    // The band's void, when int16 can hold it, becomes kRegionVoid; a
-    // height equal to kRegionVoid that is not the band's void would then
-    // read as one, so such a band is held as float instead.
-    const bool voidFits = hasNodata && nodata >= -32768 && nodata <= 32767 &&
+    for (std::int64_t row = 0; row < height_; row += stripRows)
+      if (!readStrip(wholeMetres_.data() + static_cast<std::size_t>(row * width_), GDT_Int16, row,
+                     std::min(stripRows, height_ - row)))
+        return false;
+    // The band's void, when int16 can hold it, and every height no ground
+    // has (kRegionVoid among them) become kRegionVoid.
+    const double nodata = heights.nodata;
+    const bool voidFits = heights.hasNodata && nodata >= -32768 && nodata <= 32767 &&
                           nodata == std::floor(nodata);
     const auto bandVoid = static_cast<std::int16_t>(voidFits ? nodata : kRegionVoid);
-    bool clash = false;
-    for (std::int16_t& s : wholeMetres_) {
-      if (voidFits && s == bandVoid) {
+    for (std::int16_t& s : wholeMetres_)
+      if ((voidFits && s == bandVoid) || s < kLowestGroundM || s > kHighestGroundM) {
         s = kRegionVoid;
         wholeMetresVoids_ = true;
-      } else if (s == kRegionVoid) {
-        clash = true;
       }
-    }
-    if (!clash) return true;
-    wholeMetresVoids_ = false;
-    std::vector<std::int16_t>().swap(wholeMetres_);
-    if (static_cast<std::int64_t>(count) > kMostFloatRegionSamples) {
-      problem = "une hauteur de -32768 m oblige a lire le MNT en flottants, 2^25 = " +
-                std::to_string(kMostFloatRegionSamples) +
-                " echantillons au plus ; choisir une zone plus petite";
-      return false;
-    }
+    return true;
   }
+  // Any other band: its values in double (every integer type's exactly),
+  // each sample's height worked from its value, held as float.
   samples_.resize(count);
-  if (!read(samples_.data(), GDT_Float32)) return false;
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (float& s : samples_)
-    if ((hasNodata && double{s} == nodata) || !std::isfinite(s)) s = nan;
+  std::vector<double> values(static_cast<std::size_t>(std::min(stripRows, height_) * width_));
+  for (std::int64_t row = 0; row < height_; row += stripRows) {
+    const std::int64_t rows = std::min(stripRows, height_ - row);
+    if (!readStrip(values.data(), GDT_Float64, row, rows)) return false;
+    float* into = samples_.data() + static_cast<std::size_t>(row * width_);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(rows * width_); ++k)
+      into[k] = static_cast<float>(heights.metres(values[k]));
+  }
   return true;
 }
 
@@ -393,13 +480,15 @@ std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& fr
   // for absurd rasters, but the guard costs nothing.
   const double samples = static_cast<double>(region.width_) * static_cast<double>(region.height_);
   GDALRasterBandH band = GDALGetRasterBand(static_cast<GDALDatasetH>(dem.dataset_), 1);
-  const GDALDataType type = GDALGetRasterDataType(band);
-  const bool wholeMetres = type == GDT_Byte || type == GDT_Int16;
+  const bool wholeMetres = dem.heights_.wholeMetres();
   const std::int64_t most = wholeMetres ? kMostRegionSamples : kMostFloatRegionSamples;
   if (samples > static_cast<double>(most)) {
+    const char* kind = wholeMetres                      ? "entier"
+                       : dem.heights_.asTheyStand() ? "en flottants"
+                                                        : "a echelle de hauteurs";
     problem = name + " : la zone demande " + format("%.0f", samples) + " echantillons (" +
               (wholeMetres ? "2^26 = " : "2^25 = ") + std::to_string(most) +
-              " au plus pour un MNT " + (wholeMetres ? "entier" : "en flottants") +
+              " au plus pour un MNT " + kind +
               ") ; choisir une zone plus petite ou un MNT plus grossier";
     return std::nullopt;
   }
@@ -416,7 +505,7 @@ std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& fr
                p.column <= region.lastColumn_ - kWindowHair && p.row <= region.lastRow_ - kWindowHair;
       });
 
-  if (!region.readSamples(band, column0, row0, problem)) {
+  if (!region.readSamples(band, column0, row0, dem.heights_, problem)) {
     problem = name + " : lecture impossible (" + problem + ")";
     return std::nullopt;
   }

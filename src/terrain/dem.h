@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "terrain/band_heights.h"
 #include "terrain/frame.h"
 
 #if defined(__SSE2__)
@@ -30,13 +31,13 @@ struct FrameBox {
 };
 
 // The samples a region may hold in memory: 128 MiB either way, 2^26
-// samples of int16 for an integer DEM (SRTM, most national grids), 2^25 of
-// float otherwise, so that a map of 10^8 cells stays under 256 MiB.
+// samples of int16 for a DEM of whole metres (SRTM, most national grids),
+// 2^25 of float otherwise, so that a map of 10^8 cells stays under 256 MiB.
 inline constexpr std::int64_t kMostRegionSamples = std::int64_t{1} << 26;
 inline constexpr std::int64_t kMostFloatRegionSamples = kMostRegionSamples / 2;
 
-// The void of a region held as int16: SRTM's own void, and the one value
-// of int16 that no other DEM's integer band is read into.
+// The void of a region held as int16: SRTM's own void, below any ground
+// (kLowestGroundM), which every void of the band becomes.
 inline constexpr std::int16_t kRegionVoid = -32768;
 
 // The frame's step between the points whose DEM position PROJ works
@@ -50,7 +51,8 @@ inline constexpr double kLatticeStepKm = 1;
 class Dem {
  public:
   // Every path a raster file or a folder whose rasters are tiles; all of
-  // one CRS.  Nothing, with a message naming the file, otherwise.
+  // one CRS, and of one scale, offset and unit of heights (metres or
+  // feet).  Nothing, with a message naming the file, otherwise.
   static std::optional<Dem> open(const std::vector<std::string>& paths, std::string& problem);
   Dem(Dem&&) noexcept;
   Dem& operator=(Dem&&) noexcept;
@@ -77,6 +79,7 @@ class Dem {
   double toCrs_[6] = {};     // the geotransform
   std::int64_t width_ = 0;
   std::int64_t height_ = 0;
+  BandHeights heights_;      // how the mosaic's values stand for heights
 };
 
 // A position in a DEM's grid of samples: column and row, 0 at the first
@@ -164,9 +167,10 @@ class TerrainRegion {
     return column >= 0 && row >= 0 && column < lastColumn_ && row < lastRow_;
   }
 
-  // How the samples are held: int16 when the DEM's band holds integers
-  // that int16 keeps exactly (with or without a void in the region, whose
-  // check the ground then skips), float otherwise.
+  // How the samples are held: int16 when the DEM's band holds whole
+  // metres as they stand, Byte or Int16 without scale, offset or unit
+  // (with or without a void in the region, whose check the ground then
+  // skips), float otherwise: the heights worked from the band's values.
   enum class SampleKind { WholeMetres, WholeMetresWithVoids, Float };
   SampleKind sampleKind() const {
     if (wholeMetres_.empty()) return SampleKind::Float;
@@ -250,6 +254,13 @@ class TerrainRegion {
   // Bytes a sample in memory.
   int bytesPerSample() const { return sampleKind() == SampleKind::Float ? 4 : 2; }
 
+  // The height of the window's sample (column, row), m; NaN for a void.
+  double sampleAt(std::int64_t column, std::int64_t row) const {
+    const auto at = static_cast<std::size_t>(row * width_ + column);
+    if (sampleKind() == SampleKind::Float) return double{samples_[at]};
+    return wholeMetres_[at] == kRegionVoid ? std::nan("") : static_cast<double>(wholeMetres_[at]);
+  }
+
   // Whether a point lies within the DEM's extent (between the centres of
   // its outer samples), by PROJ's exact position.  Not for concurrent use
   // (one PROJ context); everything else here only reads, from any thread.
@@ -263,8 +274,9 @@ class TerrainRegion {
  private:
   TerrainRegion() = default;
   // The window's samples from the DEM's band (a GDALRasterBandH), into
-  // wholeMetres_ or samples_; false with GDAL's reason.
-  bool readSamples(void* band, std::int64_t column0, std::int64_t row0, std::string& problem);
+  // wholeMetres_ or samples_, voids marked; false with GDAL's reason.
+  bool readSamples(void* band, std::int64_t column0, std::int64_t row0, const BandHeights& heights,
+                   std::string& problem);
   // One formula for both kinds of samples, so that an int16 tile and the
   // same heights as float give the same ground to the last bit.
   static double bilinear(double s0, double s1, double t0, double t1, double fu, double fv) {
@@ -274,7 +286,7 @@ class TerrainRegion {
   }
   FrameBox box_;
   // Row after row, in one of the two: int16 (kRegionVoid for a void) when
-  // the DEM's band is an integer type that int16 holds, float (NaN for a
+  // the DEM's band holds whole metres as they stand, float (NaN for a
   // void) otherwise.
   std::vector<std::int16_t> wholeMetres_;
   bool wholeMetresVoids_ = false;  // whether wholeMetres_ holds a kRegionVoid

@@ -53,7 +53,7 @@ def cone():
 
 
 def write_geotiff(path, heights, epsg, west, north, pixel, data_type, nodata=None,
-                  options=(), size=None):
+                  options=(), size=None, scale=None, offset=None, unit=None):
     rows, columns = heights.shape if heights is not None else size
     driver = gdal.GetDriverByName("GTiff")
     dataset = driver.Create(path, columns, rows, 1, data_type, list(options))
@@ -64,6 +64,12 @@ def write_geotiff(path, heights, epsg, west, north, pixel, data_type, nodata=Non
     band = dataset.GetRasterBand(1)
     if nodata is not None:
         band.SetNoDataValue(nodata)
+    if scale is not None:
+        band.SetScale(scale)
+    if offset is not None:
+        band.SetOffset(offset)
+    if unit is not None:
+        band.SetUnitType(unit)
     if heights is not None:
         band.WriteArray(heights)
     dataset.FlushCache()
@@ -115,8 +121,8 @@ def fixtures(folder):
                    os.path.join(folder, "plateau", "N45E005.hgt"), outputType=gdal.GDT_Float32)
     # 41 x 41 samples of 3" from 45.5 N, 5.5 E (north-west corner's centre),
     # 100 + row + column m; nodata -9999 at sample (20, 20) and a height of
-    # -32768 at sample (10, 10), which is not a void here: as Int16 and as
-    # Float32.
+    # -32768 at sample (10, 10), not the nodata but a void all the same,
+    # below any ground: as Int16 and as Float32.
     r, c = np.mgrid[0:41, 0:41]
     h = (100 + r + c).astype(np.int32)
     h[20, 20] = -9999
@@ -127,6 +133,112 @@ def fixtures(folder):
                       1 / 1200, data_type, nodata=-9999)
     with open(os.path.join(folder, "not_a_dem.hgt"), "w") as text:
         text.write("ceci n'est pas un modele numerique de terrain\n")
+    scaled_fixtures(folder)
+
+
+SMALL = 41  # samples a side of the small DEMs of 3" from 45.5 N, 5.5 E
+FLT_MAX = float(np.finfo(np.float32).max)
+
+
+def write_small(path, values, data_type, west_column=0, **band):
+    # Sample (r, c) stands at latitude 45.5 - r/1200, longitude
+    # 5.5 + (west_column + c)/1200.
+    write_geotiff(path, values, 4326, 5.5 + (west_column - 0.5) / 1200, 45.5 + 0.5 / 1200,
+                  1 / 1200, data_type, **band)
+
+
+def scaled_fixtures(folder):
+    r, c = np.mgrid[0:SMALL, 0:SMALL]
+    # Decimetres: 12345 + 10 c + 100 r dm at scale 0.1, that is
+    # 1234.5 + c + 10 r m; nodata 65535 at sample (40, 40).
+    dm = (12345 + 10 * c + 100 * r).astype(np.int64)
+    dm[40, 40] = 65535
+    write_small(os.path.join(folder, "decimetres_uint16.tif"), dm, gdal.GDT_UInt16, nodata=65535,
+                scale=0.1, unit="m")
+    # 2000 x 0.5 - 100 = 900 m everywhere.
+    write_small(os.path.join(folder, "offset_int16.tif"), np.full((SMALL, SMALL), 2000),
+                gdal.GDT_Int16, scale=0.5, offset=-100, unit="metre")
+    # Feet: 1000 + 10 c + 20 r ft, that is 304.8 + 3.048 c + 6.096 r m;
+    # nodata -9999 at sample (40, 0).  US survey feet: the same values in
+    # Float32, 1000 ft being 1200000/3937 = 304.80061 m.
+    feet = 1000 + 10 * c + 20 * r
+    feet[40, 0] = -9999
+    write_small(os.path.join(folder, "feet_int16.tif"), feet, gdal.GDT_Int16, nodata=-9999,
+                unit="ft")
+    write_small(os.path.join(folder, "us_feet_float32.tif"), feet.astype(np.float32),
+                gdal.GDT_Float32, nodata=-9999, unit="US survey foot")
+    write_small(os.path.join(folder, "unknown_unit.tif"), feet, gdal.GDT_Int16, unit="cm")
+    # Float32, 500 m, whose nodata is written -3.40282e+38 and whose voids
+    # hold -FLT_MAX: samples (20..21, 20..21) and (30, 10).
+    lowest = np.full((SMALL, SMALL), 500, dtype=np.float32)
+    lowest[20:22, 20:22] = -FLT_MAX
+    lowest[30, 10] = -FLT_MAX
+    write_small(os.path.join(folder, "lowest_void_float32.tif"), lowest, gdal.GDT_Float32,
+                nodata=-3.40282e+38)
+    # Float32, 200 m, nodata 100.1; row 0 holds the floats k steps of the
+    # float above and below it, k = 0 to 20 (sample (0, 20 + k) and
+    # (0, 20 - k)), of which GDAL's statistics take the nearer as nodata.
+    near = np.full((SMALL, SMALL), 200, dtype=np.float32)
+    up = down = near[0, 20] = np.float32(100.1)
+    for k in range(1, 21):
+        up = np.nextafter(up, np.float32(np.inf), dtype=np.float32)
+        down = np.nextafter(down, np.float32(-np.inf), dtype=np.float32)
+        near[0, 20 + k], near[0, 20 - k] = up, down
+    write_small(os.path.join(folder, "near_nodata_float32.tif"), near, gdal.GDT_Float32,
+                nodata=100.1)
+    # Heights at and past the bounds of any ground, without a nodata:
+    # 100 + c + r m but -1000 m at (1, 1), -1001 at (1, 3), 9000 at (1, 5),
+    # 9001 at (1, 7) and -32768 at (3, 1); as Int16, as Float32 (with
+    # +inf at (3, 3), NaN at (3, 5), -inf at (3, 7)), and as Int32 at scale
+    # 0.1 and offset 1000 (the value 10 (h - 1000)).
+    bounds = (100 + c + r).astype(np.float64)
+    for (row, column), h in (((1, 1), -1000), ((1, 3), -1001), ((1, 5), 9000), ((1, 7), 9001),
+                             ((3, 1), -32768)):
+        bounds[row, column] = h
+    write_small(os.path.join(folder, "bounds_int16.tif"), bounds, gdal.GDT_Int16)
+    write_small(os.path.join(folder, "bounds_int32.tif"), np.rint(10 * (bounds - 1000)),
+                gdal.GDT_Int32, scale=0.1, offset=1000)
+    bounds[3, 3], bounds[3, 5], bounds[3, 7] = np.inf, np.nan, -np.inf
+    write_small(os.path.join(folder, "bounds_float32.tif"), bounds.astype(np.float32),
+                gdal.GDT_Float32)
+    # Mosaics of two tiles side by side, the second's column 0 the
+    # first's 41: in feet, "ft" and "feet" (a folder, and gdalbuildvrt's
+    # VRT of it, which names no unit); "m" and "ft"; and of two scales (a
+    # folder, and a VRT written to read both through one).
+    tiles = {"feet": (("ft", 1), ("feet", 1)), "units": (("m", 1), ("ft", 1)),
+             "scales": (("m", 0.1), ("m", 1))}
+    for name, parts in tiles.items():
+        os.makedirs(os.path.join(folder, name), exist_ok=True)
+        for k, (unit, scale) in enumerate(parts):
+            write_small(os.path.join(folder, name, "tuile_%d.tif" % k),
+                        np.full((SMALL, SMALL), 1000), gdal.GDT_UInt16, west_column=SMALL * k,
+                        scale=scale, unit=unit)
+    feet = [os.path.join(folder, "feet", "tuile_%d.tif" % k) for k in range(2)]
+    gdal.BuildVRT(os.path.join(folder, "feet.vrt"), feet).FlushCache()
+    # Both tiles of two scales through the VRT's one (0.1): as they stand,
+    # and rescaled into its by the sources' own ratios (1 and 10), which
+    # gives 100 m west and 1000 m east.
+    for name, ratios in (("scales.vrt", None), ("rescaled.vrt", (1, 10))):
+        with open(os.path.join(folder, name), "w") as vrt:
+            vrt.write('<VRTDataset rasterXSize="%d" rasterYSize="%d">\n' % (2 * SMALL, SMALL))
+            srs = osr.SpatialReference()
+            srs.ImportFromEPSG(4326)
+            vrt.write("  <SRS>%s</SRS>\n" % srs.ExportToWkt().replace('"', "&quot;"))
+            vrt.write("  <GeoTransform>%.17g, %.17g, 0, %.17g, 0, %.17g</GeoTransform>\n"
+                      % (5.5 - 0.5 / 1200, 1 / 1200, 45.5 + 0.5 / 1200, -1 / 1200))
+            vrt.write('  <VRTRasterBand dataType="UInt16" band="1">\n    <Scale>0.1</Scale>\n')
+            source = "ComplexSource" if ratios else "SimpleSource"
+            for k in range(2):
+                vrt.write('    <%s>\n      <SourceFilename relativeToVRT="1">scales/tuile_%d.tif'
+                          '</SourceFilename>\n      <SourceBand>1</SourceBand>\n'
+                          '      <SrcRect xOff="0" yOff="0" xSize="%d" ySize="%d"/>\n'
+                          '      <DstRect xOff="%d" yOff="0" xSize="%d" ySize="%d"/>\n'
+                          % (source, k, SMALL, SMALL, SMALL * k, SMALL, SMALL))
+                if ratios:
+                    vrt.write("      <ScaleOffset>0</ScaleOffset>\n      <ScaleRatio>%d</ScaleRatio>\n"
+                              % ratios[k])
+                vrt.write("    </%s>\n" % source)
+            vrt.write("  </VRTRasterBand>\n</VRTDataset>\n")
 
 
 def relief(path):
