@@ -195,13 +195,11 @@ TEST(Itm, PathsWithoutValue) {
     Parameters parameters;
     Undefined reason;
   };
-  Parameters climate8, mode14, time0, time100, broadcast, n0, ground, ns;
+  Parameters climate8, mode14, time0, time100, n0, ground, ns;
   climate8.climate = 8;
   mode14.variability = 14;
   time0.time = 0;
   time100.location = 100;
-  broadcast.variability = 3;
-  broadcast.reliabilityConfidence = std::make_pair(50.0, 50.0);
   n0.refractivity = 249;
   ground.permittivity = 1;
   ns.surfaceRefractivity = 401;
@@ -216,7 +214,6 @@ TEST(Itm, PathsWithoutValue) {
       {100, 100, 10, 100, mode14, Undefined::Variability},
       {100, 100, 10, 100, time0, Undefined::Percentage},
       {100, 100, 10, 100, time100, Undefined::Percentage},
-      {100, 100, 10, 100, broadcast, Undefined::BroadcastReliability},
       {100, 100, 10, 100, n0, Undefined::Refractivity},
       {100, 100, 10, 100, ns, Undefined::Refractivity},
       {100, 100, 10, 100, ground, Undefined::GroundConstants},

@@ -68,7 +68,6 @@ enum class Undefined {
   Climate,            // not 1 to 7
   Variability,        // not one of 0-3, 10-13, 20-23, 30-33
   Percentage,         // a percentage not strictly between 0 and 100
-  BroadcastReliability,  // the broadcast mode has no reliability and confidence form
   NoFiniteValue,      // the computation gave no finite loss
 };
 
@@ -79,6 +78,7 @@ struct Result {
   double loss = 0;  // basic transmission loss, dB
   Mode mode = Mode::LineOfSight;
   double freeSpace = 0;  // dB
+  double reference = 0;  // the reference attenuation A_ref below free space, before the variability, dB
   double distanceKm = 0;
   double deltaH = 0;  // terrain irregularity, m
   double ns = 0;      // surface refractivity, N-units
@@ -109,6 +109,7 @@ struct PreparedRun {
   double frequencyMHz = 0;
   double waveNumber = 0;                      // k, 1/m
   double groundImpedance[2] = {0, 0};         // Z_g, real and imaginary parts
+  double frequencyCubeRoot = 0, surfaceFactor = 0;  // the smooth earth's diffraction's (path.h)
   double deviates[3] = {0, 0, 0};             // z of time, location, situation
   double frequencyGain[2] = {0, 0};           // g-(f), g+(f) of the climate
   double distanceFrequencyTerm = 0;           // the frequency's part of the effective distance, m
