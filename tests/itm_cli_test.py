@@ -85,6 +85,14 @@ def check_reference_sample(check, couverture, fixtures, profile):
         values = dict(line.split(" ", 1) for line in got.stdout.decode().splitlines())
         flags = int(row["warnings"], 16)
         kinds = [text for bits, text in FLAG_TEXTS if flags & bits]
+        if row["terrain"] == "hills" and float(row["ns"]) >= 250:
+            # --ns given as the table prints Ns: the same loss.
+            args = reference_arguments(row, pfl)
+            at = args.index("--refractivite")
+            args[at:at + 2] = ["--ns", row["ns"]]
+            with_ns = dict(line.split(" ", 1) for line in run([couverture] + args).stdout.decode().splitlines())
+            check(abs(float(with_ns["affaiblissement_dB"]) - float(row["loss_db"])) <= 0.005
+                  and with_ns["ns"] == str(float(row["ns"])), f"case {case} with --ns: {with_ns}")
         check(got.returncode == 0 and abs(float(values["affaiblissement_dB"]) - float(row["loss_db"])) <= 0.005
               and values["mode"] == REGIONS[row["mode"]] and values["avertissements"] == str(len(kinds))
               and all("couverture: avertissement : " + text in err for text in kinds),
@@ -140,6 +148,45 @@ def main():
         lines = got.stdout.decode().split("\n")
         check(got.returncode == 0 and lines[0] == "affaiblissement_dB 207.65" and lines[1] == "mode diffusion",
               f"first case: {got.returncode} {lines[:2]} {got.stderr!r}")
+
+        # The model's warnings through points and carte on the relief of
+        # data/: a 30 MHz mast on the north-west hill, mobiles 0.8 m above
+        # the ground, N0 250 reduced below 250 by the ground's height, a
+        # time of 0.01 % in mode 1; near the mast the paths are short and
+        # steep, 2 km away the horizons are far from the smooth earth's.
+        data = os.path.join(source, "data")
+        with open(os.path.join(data, "exemple.txt")) as f:
+            profile("exemple.txt", f.read())
+        sites = profile("mast30.txt", "45.2333 5.0917 0.03 0 0 30 20 3 exemple 4\n")
+        mobiles = profile("mobiles.txt", "45.2350 5.0930 0.0008\n45.0300 5.2500 0.0015\n")
+        ground = ["--geo", "--terrain", os.path.join(data, "relief.tif"), "--modele", "itm", "--refractivite", "250",
+                  "--variabilite", "1", "--temps", "0.01"]
+        texts = dict(FLAG_TEXTS)
+        expected = {
+            "points": [0x0004, 0x0001 | 0x0002, 0x0040, 0x4000, 0x2000],
+            "carte pres": [0x0004, 0x0001 | 0x0002, 0x0040, 0x0020, 0x4000, 0x2000],
+            "carte loin": [0x0004, 0x0001 | 0x0002, 0x0040, 0x0200 | 0x0400 | 0x0800 | 0x1000, 0x4000, 0x2000],
+        }
+        runs = {
+            "points": ["points", sites, mobiles] + ground,
+            "carte pres": ["carte", sites, "--zone", "-0.5,0.5,-0.5,0.5", "--pas", "0.025", "--z", "0.0008",
+                           "-o", os.path.join(folder, "pres.svg")] + ground,
+            "carte loin": ["carte", sites, "--zone", "-1,1,-1,1", "--pas", "0.1", "--z", "0.0008",
+                           "-o", os.path.join(folder, "loin.svg")] + ground,
+        }
+        for name, args in runs.items():
+            got = run([couverture] + args)
+            err = got.stderr.decode()
+            for bits in expected[name]:
+                line = "couverture: avertissement : itm : " + texts[bits]
+                check(got.returncode == 0 and err.count(line) == 1, f"{name}: {texts[bits]!r} in {err!r}")
+        got = run([couverture] + runs["carte loin"] + ["--lieux", "20"])
+        check(b"couverture: avertissement : itm : --lieux 20 n'est pas employe par le mode de variabilite 1\n"
+              in got.stderr, f"carte, --lieux in mode 1: {got.stderr!r}")
+        with open(os.path.join(folder, "loin.svg")) as f:
+            subtitle = f.read()
+        check("variabilite 1, temps 0.01 %, situations 50 %<" in subtitle and "lieux" not in subtitle,
+              "carte's subtitle names the percentages read only")
 
         # The same numbers laid out otherwise give the same output.
         with open(example) as f:

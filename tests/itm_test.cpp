@@ -185,6 +185,15 @@ TEST(Itm, InstituteReferenceTable) {
     EXPECT_EQ(static_cast<int>(r.mode) + 1, std::stoi(f[kRegion])) << "case " << id;
     EXPECT_EQ(r.warnings, kindsOfFlags(static_cast<unsigned>(std::stoul(f[kWarnings], nullptr, 16))))
         << "case " << id;
+    // Ns given directly, as the table prints it, in place of N0 reduced by
+    // the profile's height: the same loss (within the model's 250 to 400).
+    if (r.ns >= 250) {
+      Parameters given = p;
+      given.surfaceRefractivity = number(kNs);
+      const Result withNs = pointToPoint(z.data(), intervals, number(kStep), number(kTx), number(kRx), number(kF), given);
+      EXPECT_NEAR(withNs.loss, number(kLoss), 0.005) << "case " << id << " with Ns";
+      EXPECT_EQ(withNs.ns, number(kNs)) << "case " << id << " with Ns";
+    }
     // The geometry, printed to 6 decimals; a horizon in sight, from the
     // effective heights, within 1e-6 of its length.
     EXPECT_NEAR(r.distanceKm, number(kDistance), 5e-7) << "case " << id;

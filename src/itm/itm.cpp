@@ -13,7 +13,8 @@ namespace liaison::itm {
 
 namespace {
 
-// The limits the Institute's version 1.4 sets for its inputs.
+// The limits the Institute's model sets for its inputs, beyond which it
+// gives no value.
 constexpr double kMinHeight = kLowestTerminalHeight, kMaxHeight = kHighestTerminalHeight;
 constexpr double kMinFrequency = 20, kMaxFrequency = 20000;      // MHz
 constexpr double kMinRefractivity = 250, kMaxRefractivity = 400;  // N-units
