@@ -6,6 +6,7 @@
 #include "itm/path.h"
 #include "platform/processor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -87,6 +88,132 @@ TEST(Itm, InstituteCases) {
   }
 }
 
+// The Institute's own figures for 500 paths (fixtures/itm/README.txt):
+// every climate, variability mode and form, both polarisations, 20 MHz to
+// 20 GHz, heights 0.5 to 3000 m, flat, sea, rough, steep and short
+// profiles, and the inputs the model refuses.  Each row's loss within
+// 0.005 dB, its mode, its warnings' kinds, and the intermediate figures
+// the table prints beside them.
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, ',')) fields.push_back(field);
+  if (!line.empty() && line.back() == ',') fields.emplace_back();
+  return fields;
+}
+
+// The table's warning flags as the model's kinds: each end's flag of a
+// kind is that kind, and a path "near its upper limit" or "large" is one.
+unsigned kindsOfFlags(unsigned flags) {
+  struct Flag {
+    unsigned bits, kind;
+  } const flagKinds[] = {
+      {0x0001 | 0x0002, kHeightNearLimits},         {0x0004, kFrequencyNearLimits},
+      {0x0008 | 0x0010, kPathVeryLong},             {0x0020, kPathShorterThanHeights},
+      {0x0040, kPathUnderOneKm},                    {0x0080 | 0x0100, kHorizonAngleLarge},
+      {0x0200 | 0x0400 | 0x0800 | 0x1000, kHorizonDistanceOdd},
+      {0x2000, kExtremeVariability},                {0x4000, kSurfaceRefractivityOutOfRange},
+  };
+  unsigned kinds = 0;
+  for (const Flag& f : flagKinds)
+    if (flags & f.bits) kinds |= f.kind;
+  return kinds;
+}
+
+TEST(Itm, InstituteReferenceTable) {
+  std::ifstream in(std::string(LIAISON_SOURCE_DIR) + "/tests/fixtures/itm/reference_cases.csv");
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  const std::vector<std::string> header = fieldsOf(line);
+  const auto column = [&](const char* name) {
+    const auto at = std::find(header.begin(), header.end(), name);
+    EXPECT_NE(at, header.end()) << name;
+    return static_cast<std::size_t>(at - header.begin());
+  };
+  const std::size_t kCase = column("case"), kForm = column("form"), kTx = column("h_tx_m"), kRx = column("h_rx_m"),
+                    kClimate = column("climate"), kN0 = column("n0"), kF = column("frequency_mhz"),
+                    kPol = column("polarization"), kEps = column("permittivity"), kSigma = column("conductivity"),
+                    kMode = column("variability_mode"), kFirst = column("time_or_confidence"),
+                    kSecond = column("location_or_reliability"), kSituation = column("situation"),
+                    kIntervals = column("intervals"), kStep = column("step_m"), kHeights = column("heights_m"),
+                    kCode = column("return_code"), kWarnings = column("warnings"), kLoss = column("loss_db"),
+                    kRegion = column("mode"), kDistance = column("distance_km"), kNs = column("ns"),
+                    kReference = column("reference_attenuation_db"), kFree = column("free_space_db"),
+                    kHe = column("he_tx_m"), kDeltaH = column("delta_h_m"), kTheta = column("theta_tx_rad"),
+                    kHorizon = column("d_hzn_tx_m");
+  int rows = 0, refused = 0;
+  std::vector<int> forms(2, 0), modes(34, 0);
+  while (std::getline(in, line)) {
+    const std::vector<std::string> f = fieldsOf(line);
+    ASSERT_EQ(f.size(), header.size()) << line.substr(0, 40);
+    const auto number = [&](std::size_t i) { return std::stod(f[i]); };
+    const int id = std::stoi(f[kCase]);
+    Parameters p;
+    p.climate = std::stoi(f[kClimate]);
+    p.refractivity = number(kN0);
+    p.polarization = f[kPol] == "1" ? Polarization::Vertical : Polarization::Horizontal;
+    p.permittivity = number(kEps);
+    p.conductivity = number(kSigma);
+    p.variability = std::stoi(f[kMode]);
+    if (f[kForm] == "C") {
+      p.reliabilityConfidence = std::make_pair(number(kSecond), number(kFirst));
+    } else {
+      p.time = number(kFirst);
+      p.location = number(kSecond);
+      p.situation = number(kSituation);
+    }
+    ++forms[f[kForm] == "C"];
+    ++modes[static_cast<std::size_t>(p.variability)];
+    const std::size_t intervals = std::stoul(f[kIntervals]);
+    std::vector<double> z;
+    std::istringstream heights(f[kHeights]);
+    for (double h; heights >> h;) z.push_back(h);
+    ASSERT_EQ(z.size(), intervals + 1) << "case " << id;
+    const Result r = pointToPoint(z.data(), intervals, number(kStep), number(kTx), number(kRx), number(kF), p);
+    ++rows;
+    if (std::stoi(f[kCode]) >= 1000) {
+      ++refused;
+      EXPECT_FALSE(r.defined) << "case " << id;
+      EXPECT_NE(r.reason, Undefined::None) << "case " << id;
+      continue;
+    }
+    ASSERT_TRUE(r.defined) << "case " << id << ": " << undefinedText(r.reason);
+    EXPECT_NEAR(r.loss, number(kLoss), 0.005) << "case " << id;
+    EXPECT_NEAR(r.reference, number(kReference), 0.005) << "case " << id;
+    EXPECT_NEAR(r.freeSpace, number(kFree), 5e-6) << "case " << id;
+    EXPECT_EQ(static_cast<int>(r.mode) + 1, std::stoi(f[kRegion])) << "case " << id;
+    EXPECT_EQ(r.warnings, kindsOfFlags(static_cast<unsigned>(std::stoul(f[kWarnings], nullptr, 16))))
+        << "case " << id;
+    // Ns given directly, as the table prints it, in place of N0 reduced by
+    // the profile's height: the same loss (within the model's 250 to 400).
+    if (r.ns >= 250) {
+      Parameters given = p;
+      given.surfaceRefractivity = number(kNs);
+      const Result withNs = pointToPoint(z.data(), intervals, number(kStep), number(kTx), number(kRx), number(kF), given);
+      EXPECT_NEAR(withNs.loss, number(kLoss), 0.005) << "case " << id << " with Ns";
+      EXPECT_EQ(withNs.ns, number(kNs)) << "case " << id << " with Ns";
+    }
+    // The geometry, printed to 6 decimals; a horizon in sight, from the
+    // effective heights, within 1e-6 of its length.
+    EXPECT_NEAR(r.distanceKm, number(kDistance), 5e-7) << "case " << id;
+    EXPECT_NEAR(r.ns, number(kNs), 5e-6) << "case " << id;
+    EXPECT_NEAR(r.deltaH, number(kDeltaH), 1e-5 + 1e-9 * r.deltaH) << "case " << id;
+    for (std::size_t j = 0; j < 2; ++j) {
+      EXPECT_NEAR(r.effectiveHeight[j], number(kHe + j), 5e-6) << "case " << id;
+      EXPECT_NEAR(r.horizonAngle[j] / 1000, number(kTheta + j), 5e-7) << "case " << id;
+      EXPECT_NEAR(r.horizonDistance[j] * 1000, number(kHorizon + j), 5e-4 + 1e-6 * number(kHorizon + j))
+          << "case " << id;
+    }
+  }
+  // The whole table was read, with each form and each mode in it.
+  EXPECT_EQ(rows, 500);
+  EXPECT_EQ(refused, 30);
+  EXPECT_GT(forms[0], 0);
+  EXPECT_GT(forms[1], 0);
+  for (int v : {0, 1, 2, 3, 10, 11, 12, 13, 20, 21, 22, 23, 30, 31, 32, 33}) EXPECT_GT(modes[static_cast<std::size_t>(v)], 0) << v;
+}
+
 // The command-line examples' 3.635 km path at 3500 MHz, 15 m and 3 m,
 // climate 5, N0 301, vertical, ground 15 and 0.005 S/m, accidental mode.
 Parameters exampleParameters() {
@@ -139,7 +266,7 @@ TEST(Itm, ObstacleOneStepBeforeTheReceiver) {
   const Profile whole = profilesIn("obstacle_near_receiver.csv").at(0);
   const Result r = run(whole, 30, 1.5, 900, Parameters{});
   ASSERT_TRUE(r.defined);
-  EXPECT_NEAR(r.loss, 151.475, 0.005);
+  EXPECT_NEAR(r.loss, 151.4826, 0.005);
   EXPECT_EQ(r.mode, Mode::LineOfSight);
   EXPECT_NEAR(r.horizonDistance[0], 7.1778, 0.00005);
   EXPECT_NEAR(r.horizonDistance[1], 0.0835, 0.00005);
@@ -165,9 +292,9 @@ TEST(Itm, WorkedFlatPaths) {
     double loss, freeSpace, horizonKm[2], angle[2];
   } const cases[] = {
       // 10 km in sight: d_Ls = 22.573 and 13.033 km, theta = -2.658 and -1.535 mrad.
-      {100, 100, 30, 10, 100, Mode::LineOfSight, 110.405694, 92.45, {22.573166, 13.032623}, {-2.658023, -1.534610}},
+      {100, 100, 30, 10, 100, Mode::LineOfSight, 110.405835, 92.45, {22.573166, 13.032623}, {-2.658023, -1.534610}},
       // 300 km far beyond the horizon: the last profile points seen, 29 and 13 km.
-      {300, 1000, 50, 10, 1000, Mode::Troposcatter, 206.268333, 141.992425, {29, 13}, {-3.431534, -1.534615}},
+      {300, 1000, 50, 10, 1000, Mode::Troposcatter, 206.270138, 141.992425, {29, 13}, {-3.431534, -1.534615}},
   };
   for (const Case& c : cases) {
     const std::vector<double> flat(c.intervals + 1, 0.0);
@@ -195,13 +322,11 @@ TEST(Itm, PathsWithoutValue) {
     Parameters parameters;
     Undefined reason;
   };
-  Parameters climate8, mode14, time0, time100, broadcast, n0, ground, ns;
+  Parameters climate8, mode14, time0, time100, n0, ground, ns;
   climate8.climate = 8;
   mode14.variability = 14;
   time0.time = 0;
   time100.location = 100;
-  broadcast.variability = 3;
-  broadcast.reliabilityConfidence = std::make_pair(50.0, 50.0);
   n0.refractivity = 249;
   ground.permittivity = 1;
   ns.surfaceRefractivity = 401;
@@ -216,7 +341,6 @@ TEST(Itm, PathsWithoutValue) {
       {100, 100, 10, 100, mode14, Undefined::Variability},
       {100, 100, 10, 100, time0, Undefined::Percentage},
       {100, 100, 10, 100, time100, Undefined::Percentage},
-      {100, 100, 10, 100, broadcast, Undefined::BroadcastReliability},
       {100, 100, 10, 100, n0, Undefined::Refractivity},
       {100, 100, 10, 100, ns, Undefined::Refractivity},
       {100, 100, 10, 100, ground, Undefined::GroundConstants},

@@ -82,6 +82,8 @@ int itmCommand(const std::vector<std::string>& args) {
       !heightOption(*a, "--frequence", 20, 20000, "MHz", frequency, problem) ||
       !itmOptions(*a, parameters, problem))
     return usage(problem);
+  for (const std::string& warning : unreadPercentages(*a, parameters))
+    std::cerr << "couverture: avertissement : " << warning << '\n';
   const std::string& path = a->values.at("--pfl");
   const std::optional<PflProfile> profile = readProfile(path, std::cerr);
   if (!profile) return 1;
@@ -105,7 +107,7 @@ int itmCommand(const std::vector<std::string>& args) {
   std::cout << "affaiblissement_dB " << figure(r.loss) << '\n'
             << "mode " << modeName(r.mode) << '\n'
             << "espace_libre_dB " << figure(r.freeSpace) << '\n'
-            << "distance_km " << figure(r.distanceKm) << '\n'
+            << "distance_sol_km " << figure(r.distanceKm) << '\n'
             << "delta_h_m " << figure(r.deltaH) << '\n'
             << "ns " << figure(r.ns) << '\n'
             << "angle_horizon_emetteur_mrad " << figure(r.horizonAngle[0]) << '\n'

@@ -46,6 +46,23 @@ bool percent(const Arguments& a, const char* name, double& value, std::string& p
   return false;
 }
 
+// The percentages a mode of variability reads [Alg. §5]: the single
+// message (0) takes the situation's deviate for all three; the accidental
+// (1) the situation's for the location; the mobile (2) the time's for the
+// location; the broadcast (3) all three, unless its location variability
+// is eliminated (13, 33).  Eliminating the situation variability (+20)
+// keeps its deviate, which still weighs the others' spread.  The
+// reliability is the time's percentage and the confidence the
+// situation's.
+struct Reads {
+  bool time, location, situation;
+};
+Reads readsOf(int variability) {
+  const int kind = variability % 10;
+  const bool withLocation = (variability / 10) % 2 == 0;
+  return {kind != 0, kind == 3 && withLocation, true};
+}
+
 }  // namespace
 
 const std::vector<std::string>& itmOptionNames() {
@@ -72,12 +89,13 @@ const char* const kItmHelp =
     "                     de situation : 0-3, 10-13, 20-23, 30-33 (12 par defaut)\n"
     "  --temps T --lieux L --situations S\n"
     "                     pourcentages strictement entre 0 et 100 (50 par defaut) :\n"
-    "                     le mode 0 n'emploie que --situations, le mode 1 --temps et\n"
-    "                     --situations, le mode 2 --temps (pour le temps et le lieu)\n"
-    "                     et --situations, le mode 3 les trois\n"
+    "                     les modes 0, 10, 20, 30 n'emploient que --situations ; 1, 2\n"
+    "                     et leurs +10, +20, +30, --temps et --situations ; 3 et 23\n"
+    "                     les trois ; 13 et 33 --temps et --situations\n"
     "  --fiabilite R --confiance C\n"
     "                     a la place des trois : fiabilite (le temps) et confiance\n"
-    "                     (la situation), en pourcentages ; pas avec le mode 3\n";
+    "                     (la situation), en pourcentages ; les modes 0, 10, 20, 30\n"
+    "                     n'emploient que --confiance\n";
 
 bool itmOptions(const Arguments& a, itm::Parameters& p, std::string& problem) {
   if (!number(a, "--permittivite", p.permittivity, problem)) return false;
@@ -142,16 +160,29 @@ bool itmOptions(const Arguments& a, itm::Parameters& p, std::string& problem) {
       problem = "--fiabilite et --confiance vont ensemble";
       return false;
     }
-    if (p.variability % 10 == 3) {
-      problem = "--fiabilite : le mode de variabilite 3 (radiodiffusion) n'a pas cette forme";
-      return false;
-    }
     double r = 0, c = 0;
     if (!percent(a, "--fiabilite", r, problem) || !percent(a, "--confiance", c, problem)) return false;
     p.reliabilityConfidence = std::make_pair(r, c);
   }
   return percent(a, "--temps", p.time, problem) && percent(a, "--lieux", p.location, problem) &&
          percent(a, "--situations", p.situation, problem);
+}
+
+std::vector<std::string> unreadPercentages(const Arguments& a, const itm::Parameters& p) {
+  const Reads reads = readsOf(p.variability);
+  const struct {
+    const char* name;
+    bool read;
+  } options[] = {{"--temps", reads.time},         {"--lieux", reads.location}, {"--situations", reads.situation},
+                 {"--fiabilite", reads.time},     {"--confiance", reads.situation}};
+  std::vector<std::string> warnings;
+  for (const auto& option : options) {
+    const auto given = a.values.find(option.name);
+    if (given != a.values.end() && !option.read)
+      warnings.push_back(std::string("itm : ") + option.name + " " + given->second +
+                         " n'est pas employe par le mode de variabilite " + std::to_string(p.variability));
+  }
+  return warnings;
 }
 
 std::string itmSummary(const itm::Parameters& p) {
@@ -162,12 +193,15 @@ std::string itmSummary(const itm::Parameters& p) {
   text += ", climat " + std::string(p.climate >= 1 && p.climate <= 7 ? kClimates[p.climate - 1] : "?");
   text += p.polarization == itm::Polarization::Vertical ? ", polarisation verticale" : ", polarisation horizontale";
   text += ", variabilite " + std::to_string(p.variability);
-  if (p.reliabilityConfidence)
-    text += ", fiabilite " + shortestDouble(p.reliabilityConfidence->first) + " %, confiance " +
-            shortestDouble(p.reliabilityConfidence->second) + " %";
-  else
-    text += ", temps " + shortestDouble(p.time) + " %, lieux " + shortestDouble(p.location) + " %, situations " +
-            shortestDouble(p.situation) + " %";
+  const Reads reads = readsOf(p.variability);
+  if (p.reliabilityConfidence) {
+    if (reads.time) text += ", fiabilite " + shortestDouble(p.reliabilityConfidence->first) + " %";
+    text += ", confiance " + shortestDouble(p.reliabilityConfidence->second) + " %";
+  } else {
+    if (reads.time) text += ", temps " + shortestDouble(p.time) + " %";
+    if (reads.location) text += ", lieux " + shortestDouble(p.location) + " %";
+    text += ", situations " + shortestDouble(p.situation) + " %";
+  }
   return text;
 }
 

@@ -22,8 +22,13 @@ extern const char* const kItmHelp;
 // that exclude each other.
 bool itmOptions(const Arguments& arguments, itm::Parameters& parameters, std::string& problem);
 
-// One line naming every parameter, for a summary or a map's subtitle:
-// "ITM : permittivite 15, conductivite 0.005 S/m, ...".
+// One warning a percentage given on the command line that the mode of
+// variability does not read, naming it and the mode, for standard error.
+std::vector<std::string> unreadPercentages(const Arguments& arguments, const itm::Parameters& parameters);
+
+// One line naming every parameter and the percentages the mode reads, for
+// a summary or a map's subtitle: "ITM : permittivite 15, conductivite
+// 0.005 S/m, ...".
 std::string itmSummary(const itm::Parameters& parameters);
 
 }  // namespace liaison

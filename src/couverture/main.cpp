@@ -200,7 +200,10 @@ bool itmOption(const Arguments& a, liaison::TerrainModel model, liaison::itm::Pa
       problem = name + " ne sert qu'avec --modele itm";
       return false;
     }
-  return liaison::itmOptions(a, parameters, problem);
+  if (!liaison::itmOptions(a, parameters, problem)) return false;
+  for (const std::string& warning : liaison::unreadPercentages(a, parameters))
+    std::cerr << "couverture: avertissement : " << warning << '\n';
+  return true;
 }
 
 // The options of a command with the terrain and ITM options added.

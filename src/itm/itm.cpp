@@ -13,7 +13,8 @@ namespace liaison::itm {
 
 namespace {
 
-// The limits the Institute's version 1.4 sets for its inputs.
+// The limits the Institute's model sets for its inputs, beyond which it
+// gives no value.
 constexpr double kMinHeight = kLowestTerminalHeight, kMaxHeight = kHighestTerminalHeight;
 constexpr double kMinFrequency = 20, kMaxFrequency = 20000;      // MHz
 constexpr double kMinRefractivity = 250, kMaxRefractivity = 400;  // N-units
@@ -27,8 +28,10 @@ constexpr double kWarnMaxDistance = 1000e3, kMinDistance = 1e3;
 constexpr double kLongestPath = 40000e3;  // m
 // f0 = 47.7 MHz m: k = f / f0 [Alg. 1.1].
 constexpr double kWaveNumberFrequency = 47.7;
-// Z0 = 376.62 ohm, the impedance of free space [Alg. §3].
-constexpr double kFreeSpaceImpedance = 376.62;
+// 18000 sigma / f (f in MHz), the imaginary part of the ground's relative
+// permittivity, and 0.017778 in the smooth earth's K = 0.017778 C0 f^(-1/3)
+// / |Z_g| [Longley and Rice 1968, §3].
+constexpr double kConductivityFactor = 18000, kSurfaceConstant = 0.017778;
 // z1 = 9.46 km, the scale height of refractivity: Ns = N0 exp(-zs / z1)
 // [Alg. 1.2].
 constexpr double kRefractivityScaleHeight = 9460;
@@ -74,7 +77,6 @@ const char* undefinedText(Undefined reason) {
     case Undefined::Climate: return "climat hors de 1 a 7";
     case Undefined::Variability: return "mode de variabilite hors de 0-3, 10-13, 20-23, 30-33";
     case Undefined::Percentage: return "pourcentage hors de 0 a 100 exclus";
-    case Undefined::BroadcastReliability: return "le mode radiodiffusion n'a pas de forme fiabilite et confiance";
     case Undefined::NoFiniteValue: return "le modele ne donne pas de valeur finie";
   }
   return "";
@@ -91,7 +93,6 @@ Undefined checkParameters(double frequencyMHz, const Parameters& p) {
   if (p.reliabilityConfidence) {
     if (!percentage(p.reliabilityConfidence->first) || !percentage(p.reliabilityConfidence->second))
       return Undefined::Percentage;
-    if (p.variability % 10 == 3) return Undefined::BroadcastReliability;
   } else if (!percentage(p.time) || !percentage(p.location) || !percentage(p.situation)) {
     return Undefined::Percentage;
   }
@@ -105,9 +106,11 @@ PreparedRun prepareRun(double frequencyMHz, const Parameters& parameters) {
   run.reason = checkParameters(frequencyMHz, parameters);
   if (run.reason != Undefined::None) return run;
   run.waveNumber = frequencyMHz / kWaveNumberFrequency;
-  // The ground's transfer impedance [Alg. §3].
+  // The ground's transfer impedance [Alg. §3], from the relative
+  // permittivity in Longley and Rice's (1968) form, epsilon + i 18000
+  // sigma / f.
   const std::complex<double> permittivity(parameters.permittivity,
-                                          kFreeSpaceImpedance * parameters.conductivity / run.waveNumber);
+                                          kConductivityFactor * parameters.conductivity / frequencyMHz);
   std::complex<double> impedance = std::sqrt(permittivity - 1.0);
   if (parameters.polarization == Polarization::Vertical) impedance /= permittivity;
   if (impedance.real() <= std::abs(impedance.imag())) {
@@ -116,7 +119,12 @@ PreparedRun prepareRun(double frequencyMHz, const Parameters& parameters) {
   }
   run.groundImpedance[0] = impedance.real();
   run.groundImpedance[1] = impedance.imag();
+  run.frequencyCubeRoot = std::cbrt(frequencyMHz);
+  run.surfaceFactor = kSurfaceConstant / (run.frequencyCubeRoot * std::abs(impedance));
   if (parameters.reliabilityConfidence) {
+    // In every mode, reliability is the time's percentage and confidence
+    // the situation's, the location at its median (Alg. §5; NTIA Report
+    // 82-100, the reliability and confidence of a point-to-point link).
     run.deviates[0] = inverseComplementaryNormal(parameters.reliabilityConfidence->first / 100);
     run.deviates[1] = 0;
     run.deviates[2] = inverseComplementaryNormal(parameters.reliabilityConfidence->second / 100);
@@ -167,6 +175,8 @@ Result pointToPoint(const double* z, std::size_t intervals, double xi, double tx
   if (!(path.curvature > 0)) return undefined(Undefined::Refractivity);
   if (path.ns < kMinRefractivity || path.ns > kMaxRefractivity) r.warnings |= kSurfaceRefractivityOutOfRange;
   path.groundImpedance = {run.groundImpedance[0], run.groundImpedance[1]};
+  path.frequencyCubeRoot = run.frequencyCubeRoot;
+  path.surfaceFactor = run.surfaceFactor;
 
   if (path.waveNumber < kWarnMinWaveNumber || path.waveNumber > kWarnMaxWaveNumber) r.warnings |= kFrequencyNearLimits;
   for (double h : path.height)
@@ -184,6 +194,7 @@ Result pointToPoint(const double* z, std::size_t intervals, double xi, double tx
   r.loss = quantile + r.freeSpace;
   if (!std::isfinite(r.loss)) return undefined(Undefined::NoFiniteValue);
   r.distanceKm = path.distance / 1000;
+  r.reference = reference;
   r.deltaH = path.deltaH;
   r.ns = path.ns;
   for (int j = 0; j < 2; ++j) {

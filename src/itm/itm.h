@@ -1,9 +1,12 @@
 // The Irregular Terrain Model of the Institute for Telecommunication
 // Sciences (Longley-Rice), point-to-point mode: the basic transmission loss
 // of a path from its terrain profile, after G. A. Hufford, "The ITS
-// Irregular Terrain Model, version 1.2.2: the Algorithm" (1995), checked
-// against the cases the Institute publishes with its current version
-// (1.4).  Pure computation: no allocation, no I/O.
+// Irregular Terrain Model, version 1.2.2: the Algorithm" (1995), with the
+// smooth earth's diffraction and the ground's constants of A. G. Longley
+// and P. L. Rice (1968): the Institute's own model, versions 1.2.2 and
+// 1.3, within 0.005 dB of its figures on 500 paths
+// (tests/fixtures/itm/reference_cases.csv).  Pure computation: no
+// allocation, no I/O.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +39,8 @@ struct Parameters {
   // situation variability.
   int variability = 12;
   double time = 50, location = 50, situation = 50;  // percent, strictly 0 to 100
-  // Reliability and confidence (percent), in place of the three above.
+  // Reliability and confidence (percent), in place of the three above, in
+  // every mode: the time's and the situation's, the location at its median.
   std::optional<std::pair<double, double>> reliabilityConfidence;
 };
 
@@ -68,7 +72,6 @@ enum class Undefined {
   Climate,            // not 1 to 7
   Variability,        // not one of 0-3, 10-13, 20-23, 30-33
   Percentage,         // a percentage not strictly between 0 and 100
-  BroadcastReliability,  // the broadcast mode has no reliability and confidence form
   NoFiniteValue,      // the computation gave no finite loss
 };
 
@@ -79,6 +82,7 @@ struct Result {
   double loss = 0;  // basic transmission loss, dB
   Mode mode = Mode::LineOfSight;
   double freeSpace = 0;  // dB
+  double reference = 0;  // the reference attenuation A_ref below free space, before the variability, dB
   double distanceKm = 0;
   double deltaH = 0;  // terrain irregularity, m
   double ns = 0;      // surface refractivity, N-units
@@ -109,6 +113,7 @@ struct PreparedRun {
   double frequencyMHz = 0;
   double waveNumber = 0;                      // k, 1/m
   double groundImpedance[2] = {0, 0};         // Z_g, real and imaginary parts
+  double frequencyCubeRoot = 0, surfaceFactor = 0;  // the smooth earth's diffraction's (path.h)
   double deviates[3] = {0, 0, 0};             // z of time, location, situation
   double frequencyGain[2] = {0, 0};           // g-(f), g+(f) of the climate
   double distanceFrequencyTerm = 0;           // the frequency's part of the effective distance, m

@@ -17,6 +17,10 @@ struct Path {
   double ns = 0;                // surface refractivity, N-units
   double curvature = 0;         // effective earth curvature gamma_e, 1/m
   std::complex<double> groundImpedance;  // Z_g
+  // The smooth earth's diffraction in Longley and Rice's (1968) units:
+  // f^(1/3) (f in MHz), and K / C0 = 0.017778 f^(-1/3) / |Z_g|.
+  double frequencyCubeRoot = 0;
+  double surfaceFactor = 0;
   double effective[2] = {0, 0};        // effective heights h_e, m
   double horizonDistance[2] = {0, 0};  // d_L, m
   double horizonAngle[2] = {0, 0};     // theta_e, rad

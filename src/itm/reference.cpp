@@ -16,6 +16,13 @@ namespace {
 
 double positivePart(double x, double y) { return x > y ? x - y : 0.0; }
 
+// The effective earth's radius of the smooth earth's diffraction, 4/3 of
+// 6370 km [Longley and Rice 1968, §3]; f0 = 47.7 MHz m, k = f / f0 [Alg. 1.1].
+constexpr double kEffectiveEarthRadius = 4.0 / 3.0 * 6370e3;
+constexpr double kWaveNumberFrequency = 47.7;
+constexpr double kLineOfSightD1 = 47.7;  // m
+constexpr double kPi = 3.14159265358979323846, kHalfPi = kPi / 2;
+
 // The knife-edge attenuation of the Fresnel integral, as a function of
 // v^2 [Alg. 4.21, 6.1]: 6.02 + 9.11 v - 1.27 v^2 up to v = 2.4, then
 // 12.953 + 20 log10 v.
@@ -62,7 +69,7 @@ double frequencyGain(double r, double eta) {
     q = eta - it;
   }
   const double x = (1 / r) * (1 / r);
-  const auto curve = [&](int i) { return 4.343 * std::log((a[i] * x + b[i]) * x + 1); };
+  const auto curve = [&](int i) { return 10 * std::log10((a[i] * x + b[i]) * x + 1); };
   double h = curve(it - 1);
   if (q != 0) h = (1 - q) * h + q * curve(it);
   return h;
@@ -73,9 +80,9 @@ double frequencyGain(double r, double eta) {
 double angularDistanceLoss(double td) {
   static constexpr double a[3] = {133.4, 104.6, 71.8};
   static constexpr double b[3] = {0.332e-3, 0.212e-3, 0.157e-3};
-  static constexpr double c[3] = {-4.343, -1.086, 2.171};
+  static constexpr double c[3] = {-10, -2.5, 5};  // of log10(theta d)
   const int i = td <= 10e3 ? 0 : (td <= 70e3 ? 1 : 2);
-  return a[i] + b[i] * td + c[i] * std::log(td);
+  return a[i] + b[i] * td + c[i] * std::log10(td);
 }
 
 // The cube root by Halley's iteration, y <- y (y^3 + 2x) / (2 y^3 + x),
@@ -117,7 +124,7 @@ struct Regions {
   double horizonSum;        // d_L
   double angleSum;          // theta_e
   // Diffraction's constants.
-  double wd1, xd1, afo, qk, aht, xht;
+  double wd1, xd1, afo, aht, xht;
   // Troposcatter's constants and the H0 of the last call.
   double ad, rr, etq, h0s = -15;
 
@@ -140,19 +147,27 @@ struct Regions {
     wd1 = std::sqrt(1 + qk0 / q);
     xd1 = horizonSum + angleSum / p.curvature;
     const double sigma = roughness(irregularityAt(p.deltaH, smoothSum));
-    afo = std::min(15.0, 2.171 * std::log(1 + 4.77e-4 * p.height[0] * p.height[1] * p.waveNumber * sigma));
-    qk = 1 / std::sqrt(std::norm(p.groundImpedance));  // |Z_g|^2 is far from overflow: no hypot's scaling
+    // A_fo = min(15, 5 log10(1 + 10^-5 h_g1 h_g2 f sigma_h)) [Alg. §4].
+    afo = std::min(15.0, 5 * std::log10(1 + 1e-5 * p.height[0] * p.height[1] * p.waveNumber * kWaveNumberFrequency * sigma));
     aht = 20;
     xht = 0;
     for (int j = 0; j < 2; ++j) {
       // [Alg. 4.20]: the radius and height gain of each end's horizon.
       const double a = 0.5 * p.horizonDistance[j] * p.horizonDistance[j] / p.effective[j];
-      const double wa = cubeRoot(a * p.waveNumber);
-      const double pk = qk / wa;
-      const double x = (1.607 - pk) * 151.0 * wa * p.horizonDistance[j] / a;
+      double pk;
+      const double x = smoothEarthX(a, p.horizonDistance[j], pk);
       xht += x;
       aht += heightGain(x, pk);
     }
+  }
+
+  // x = B(K) C0^2 f^(1/3) L, L in km, for a radius a (m) over a length L
+  // (m), with C0 = (a0 / a)^(1/3), K = 0.017778 C0 f^(-1/3) / |Z| and
+  // B(K) = 1.607 - K [Longley and Rice 1968, §3]; K in pk.
+  double smoothEarthX(double a, double length, double& pk) const {
+    const double c0 = cubeRoot(kEffectiveEarthRadius / a);
+    pk = p.surfaceFactor * c0;
+    return (1.607 - pk) * c0 * c0 * p.frequencyCubeRoot * (length / 1000);
   }
 
   // A_diff(s) [Alg. 4.11]: (1 - w) A_k + w A_r + A_fo.
@@ -163,12 +178,11 @@ struct Regions {
     const double q = 0.0795775 * p.waveNumber * ds * th * th;
     const double knife = knifeEdge(q * p.horizonDistance[0] / (ds + p.horizonDistance[0])) +
                          knifeEdge(q * p.horizonDistance[1] / (ds + p.horizonDistance[1]));
-    // The rounded earth of the three radii [Alg. 4.20].
-    const double a = ds / th;
-    const double wa = cubeRoot(a * p.waveNumber);
-    const double pk = qk / wa;
-    const double x = (1.607 - pk) * 151.0 * wa * th + xht;
-    const double rounded = 0.05751 * x - 4.343 * std::log(x) - aht;
+    // The rounded earth of the three radii [Alg. 4.20]: G(x0 + x1 + x2) -
+    // F(x1, K1) - F(x2, K2) - 20, G(x) = 0.05751 x - 10 log10 x.
+    double pk;
+    const double x = smoothEarthX(ds / th, ds, pk) + xht;
+    const double rounded = 0.05751 * x - 10 * std::log10(x) - aht;
     // The weight [Alg. §4, diffraction].
     const double qw = (wd1 + xd1 / s) * std::min(irregularityAt(p.deltaH, s) * p.waveNumber, 6283.2);
     const double w = 25.1 / (25.1 + std::sqrt(qw));
@@ -206,17 +220,18 @@ struct Regions {
       const double et = (etq * std::exp(-sixthPower(std::min(1.7, z0 / 8.0e3))) + 1) * z0 / 1.7556e3;
       const double ett = std::max(et, 1.0);
       h0 = (frequencyGain(r1, ett) + frequencyGain(r2, ett)) * 0.5;  // H0 [Alg. 6.13]
-      h0 += std::min(h0, (1.38 - std::log(ett)) * std::log(ss) * std::log(q) * 0.49);
+      // Delta H0 = 6 (0.6 - log10 eta_s) log10 s log10 q [Alg. §4, troposcatter].
+      h0 += std::min(h0, 6 * (0.6 - std::log10(ett)) * std::log10(ss) * std::log10(q));
       h0 = positivePart(h0, 0);
       if (et < 1)
-        h0 = et * h0 + (1 - et) * 4.343 *
-                           std::log(std::pow((1 + 1.4142 / r1) * (1 + 1.4142 / r2), 2) * (r1 + r2) /
+        h0 = et * h0 + (1 - et) * 10 *
+                           std::log10(std::pow((1 + 1.4142 / r1) * (1 + 1.4142 / r2), 2) * (r1 + r2) /
                                     (r1 + r2 + 2.8284));
       if (h0 > 15 && h0s >= 0) h0 = h0s;
     }
     h0s = h0;
     const double th = angleSum + s * p.curvature;
-    return angularDistanceLoss(th * s) + 4.343 * std::log(47.7 * p.waveNumber * ((th * th) * (th * th))) -
+    return angularDistanceLoss(th * s) + 10 * std::log10(47.7 * p.waveNumber * ((th * th) * (th * th))) -
            0.1 * (p.ns - 301) * std::exp(-th * s / 40e3) + h0;
   }
 
@@ -237,8 +252,10 @@ struct Regions {
     const double q = std::norm(r);
     if (q < 0.25 || q < sinPsi) r *= std::sqrt(sinPsi / q);
     const double extended = emd * s + aed;
+    // The phase difference of the two rays, held below pi past pi / 2
+    // [Alg. §4, line of sight].
     double delta = p.waveNumber * p.effective[0] * p.effective[1] * 2 / s;
-    if (delta > 1.57) delta = 3.14 - 2.4649 / delta;
+    if (delta > kHalfPi) delta = kPi - kHalfPi * kHalfPi / delta;
     const double twoRay = -4.343 * std::log(std::norm(std::complex<double>(std::cos(delta), -std::sin(delta)) + r));
     return (twoRay - extended) * wls + extended;
   }
@@ -271,7 +288,9 @@ double referenceAttenuation(const Path& p, Mode& mode, unsigned& warnings) {
     // Line of sight: A_el + k1 d + k2 ln d through three distances
     // [Alg. §4, line of sight].
     mode = Mode::LineOfSight;
-    const double wls = 0.021 / (0.021 + p.waveNumber * p.deltaH / std::max(10e3, regions.smoothSum));
+    // w = 1 / (1 + D1 k delta h / max(D2, d_Ls)), D1 = 47.7 m, D2 = 10 km
+    // [Alg. §4, line of sight].
+    const double wls = 1 / (1 + kLineOfSightD1 * p.waveNumber * p.deltaH / std::max(10e3, regions.smoothSum));
     const double d2 = regions.smoothSum;
     const double a2 = aed + d2 * emd;
     double d0 = 1.908 * p.waveNumber * p.effective[0] * p.effective[1];
@@ -333,7 +352,11 @@ double referenceAttenuation(const Path& p, Mode& mode, unsigned& warnings) {
       reference = aed + emd * d;
     }
   }
-  return std::max(reference, 0.0);
+  // A_ref is not negative [Alg. §4]; where the smooth earth's formulas
+  // leave their domain (K past 1.607 makes x negative, and G(x) takes its
+  // logarithm) the reference attenuation has no value, and the model takes
+  // it as that floor, 0, as the Institute's does.
+  return reference > 0 ? reference : 0.0;
 }
 
 }  // namespace liaison::itm
