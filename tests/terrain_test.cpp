@@ -396,13 +396,28 @@ TEST(TerrainErrors, FilesRegionsAndLimits) {
 
 TEST(TerrainProfile, LayoutAndVoids) {
   std::string problem;
-  // 1000 m at 90 m: 11.1 steps, so 12 of 83.33 m; 900 m at 90 m: 10.
-  const std::optional<ProfileLayout> a = profileLayout({0, 0}, {0.6, 0.8}, 90, problem);
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->intervals, 12);
-  EXPECT_NEAR(a->spacingM, 1000.0 / 12, 1e-9);
-  EXPECT_EQ(profileLayout({0, 0}, {0.9, 0}, 90, problem)->intervals, 10);
-  EXPECT_EQ(profileLayout({1, 1}, {1, 1}, 90, problem)->intervals, 1);  // one point twice
+  const struct {
+    FramePoint to;  // from (1, 1), km
+    double stepM;
+    std::int64_t intervals;
+    double spacingM;
+  } layouts[] = {
+      {{1.6, 1.8}, 90, 12, 1000.0 / 12},  // 1000 m: 11.1 steps, so 12 of 83.33 m
+      {{1.9, 1}, 90, 10, 90},             // 900 m: 10 steps exactly
+      {{1.91, 1}, 90, 11, 910.0 / 11},    // 910 m: 10.1 steps
+      // Shorter than ten steps: ten equal intervals all the same.
+      {{1.6, 1.8}, 101, 10, 100},         // 1000 m, 9.9 steps
+      {{1.1, 1}, 90, 10, 10},             // 100 m, 1.1 steps
+      {{1.03, 1.04}, 90, 10, 5},          // 50 m, under one step
+      {{1, 1.0001}, 90, 10, 0.01},        // 10 cm
+      {{1, 1}, 90, 1, 0},                 // no length: one point twice
+  };
+  for (const auto& c : layouts) {
+    const std::optional<ProfileLayout> layout = profileLayout({1, 1}, c.to, c.stepM, problem);
+    ASSERT_TRUE(layout) << problem;
+    EXPECT_EQ(layout->intervals, c.intervals) << c.to.x << ' ' << c.to.y;
+    EXPECT_NEAR(layout->spacingM, c.spacingM, 1e-9) << c.to.x << ' ' << c.to.y;
+  }
 
   // Across the plateau's void at its centre (45.5 N, 5.5 E, the origin).
   const Frame frame = frameAt(45.5, 5.5);
