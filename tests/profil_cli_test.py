@@ -52,6 +52,8 @@ def main():
         parallel = 6378137 / math.sqrt(1 - e2 * math.sin(phi) ** 2) * math.cos(phi) * math.radians(0.2)
         length = rows[-1][0] * 1000
         check(abs(length - parallel) < 1, f"length {length} m, parallel {parallel} m")
+        check(figures["distance_sol_km"] == "%.2f" % (parallel / 1000),
+              f"distance along the ground {figures['distance_sol_km']}")
         wavelength = 299792458 / 900e6
         ka = 4 / 3 * 6371000
         worst = 0
@@ -86,6 +88,17 @@ def main():
         d = math.hypot(15.6, 0.5) * 1000
         check(abs(float32(figures["decalage_vertical_km"]) * 1000 - (1.5 - 30 - d * d / (2 * ka))) < 1e-3,
               f"dz {figures['decalage_vertical_km']}")
+
+        # The distance along the ground beside the budget's, from the
+        # antenna's top to the mobile's: 500 m from a mast of 300 m to a
+        # mobile at 1.5 m, sqrt(500^2 + 298.5^2) = 582.3 m slant.
+        site = sites("tall.txt", "-7.8 0 0.3 90 0 900 20 3 exemple 1\n")
+        result = profil(site, "--origine", "45.5,5.5", "--mobile", "-7.3,0,0.0015", "--terrain",
+                        ridge, "-o", path("t.svg"))
+        figures = named_figures(result.stdout) if result.returncode == 0 else {}
+        check(figures.get("distance_km") == "0.58" and figures.get("distance_sol_km") == "0.50" and
+              list(figures).index("distance_sol_km") == list(figures).index("distance_km") + 1,
+              f"distances {figures} {result.stderr!r}")
 
         # Lambert-93 (EPSG:2154): the plane 200 + 0.004 (E - 850012.5) +
         # 0.008 (6519987.5 - N) m.

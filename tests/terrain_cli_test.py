@@ -111,7 +111,8 @@ def near_mast(cv, liaison, folder, path, write, ridge):
               f"{model}: points on the mast {row}, liaison {free} {result.stderr!r}")
     result = cv("profil", site, *common, "--mobile", "0,0,0.0015", "-o", path("zero_p.svg"))
     figures = named_figures(result.stdout) if result.returncode == 0 else {}
-    check(figures.get("visibilite") == "oui" and figures.get("espace_libre_dB") == free[3], f"profil on the mast {figures} {result.stderr!r}")
+    check(figures.get("visibilite") == "oui" and figures.get("espace_libre_dB") == free[3] and
+          figures.get("distance_sol_km") == "0.00", f"profil on the mast {figures} {result.stderr!r}")
 
 
 def undefined_by_antenna(cv, write, plateau):
