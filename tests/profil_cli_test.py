@@ -100,6 +100,26 @@ def main():
               list(figures).index("distance_sol_km") == list(figures).index("distance_km") + 1,
               f"distances {figures} {result.stderr!r}")
 
+        # The effective earth radius factor: k = 1 over the ridge, masts of
+        # 310 m, 15631.6 m (0.2 degree of the parallel): the bulge in the
+        # middle is 7815.8^2 / (2 x 6371000) = 4.7941 m against 3.5956 m for
+        # 4/3, r1 = 36.0795 m, so fresnel (10 - 4.7941) / 36.0795 = 0.1443
+        # (0.1775 for 4/3).  The offset, sites in frame km as above: d =
+        # 15.6080 km, (100 + 1.5) - (100 + 30) - d^2 / (2 x 1 x 6371000) =
+        # -28.5 - 19.1187 = -47.6187 m (-42.8390 m for 4/3).
+        site = sites("ridge.txt", "45.5 5.4 0.31 90 0 900 20 3 exemple 1\n")
+        for k, fresnel in (("1", "0.14"), ("1.3333333", "0.18")):
+            result = profil(site, "--geo", "--mobile", "45.5,5.6,0.31", "--terrain", ridge, "--k", k,
+                            "-o", path("k.svg"))
+            figures = named_figures(result.stdout) if result.returncode == 0 else {}
+            check(figures.get("fresnel") == fresnel, f"k = {k}: {figures} {result.stderr!r}")
+        site = sites("frame.txt", "-7.8 0 0.03 90 0 900 20 3 exemple 1\n")
+        result = profil(site, "--origine", "45.5,5.5", "--mobile", "7.8,0.5,0.0015", "--terrain",
+                        ridge, "--k", "1", "-o", path("k.svg"))
+        figures = named_figures(result.stdout) if result.returncode == 0 else {}
+        check(abs(float32(figures.get("decalage_vertical_km", "nan")) * 1000 + 47.6187) < 1e-3,
+              f"k = 1: the offset {figures} {result.stderr!r}")
+
         # Lambert-93 (EPSG:2154): the plane 200 + 0.004 (E - 850012.5) +
         # 0.008 (6519987.5 - N) m.
         lambert = os.path.join(fixtures, "lambert93.tif")

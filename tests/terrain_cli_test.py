@@ -167,6 +167,36 @@ def undefined_by_antenna(cv, write, plateau):
               f"{extra}: one undefined pair {result.stdout!r} {result.stderr!r}")
 
 
+def near_grazing(cv, path, write, ridge):
+    """A ray that passes the ridge's top by 3 cm, over or under it, in
+    points, profil and a line-of-sight map alike: masts of equal height at
+    (-7.8, 0) and (7.8, 0) km from 45.5 N 5.5 E, ground 100 m, the ridge's
+    flat top 400 m on x = 0; d = 2 x 7.8000002 km (the float of 7.8) at a
+    step of 99 m is 158 intervals, the 79th at x = 0, where the bulge is
+    (d / 2)^2 / (2 x 4/3 x 6371000) = 3.5810677 m and the ray 100 m + the
+    mast: the ray meets the ground for masts of 303.5810677 m.  The
+    neighbouring points 98.7 m away clear it by 0.57 mm more."""
+    for margin, seen in ((0.03, "oui"), (-0.03, "non")):
+        z = "%.9f" % ((303.5810677 + margin) / 1000)
+        half = f32(7.8) * 1000
+        left = f32(z) * 1000 - 300 - half * half / (2 * (4 / 3) * 6371000)
+        assert abs(left - margin) < 1e-4, left
+        site = write("graze.txt", f"-7.8 0 {z} 90 0 900 20 3 exemple 1\n")
+        common = ["--origine", "45.5,5.5", "--terrain", ridge, "--pas-profil", "99"]
+        result = cv("points", site, *common, "--mobile", f"7.8,0,{z}")
+        row = rows(result.stdout)[0] if result.returncode == 0 else {}
+        check(row.get("visibilite") == seen, f"points {margin} m: {row} {result.stderr!r}")
+        result = cv("profil", site, *common, "--mobile", f"7.8,0,{z}", "-o", path("graze.svg"))
+        figures = named_figures(result.stdout) if result.returncode == 0 else {}
+        check(figures.get("visibilite") == seen, f"profil {margin} m: {figures} {result.stderr!r}")
+        result = cv("carte", site, *common, "--zone", "7.75,7.85,-0.05,0.05", "--pas", "0.1", "--z", z,
+                    "--visibilite", "-o", path("graze_map.svg"), "--grille", path("graze.csv"))
+        with open(path("graze.csv")) as f:
+            cells = list(csv.DictReader(f))
+        check(result.returncode == 0 and [(c["x"], c["y"], c["visibilite"]) for c in cells] ==
+              [("7.8", "0", seen)], f"carte {margin} m: {cells} {result.stderr!r}")
+
+
 def main():
     couverture, liaison, source, fixtures = sys.argv[1:5]
     with Folder() as work:
@@ -399,6 +429,7 @@ def main():
                 check(a.read() == b.read(), f"itm {name} differs with 3 threads")
         near_mast(cv, liaison, folder, path, write, ridge)
         undefined_by_antenna(cv, write, plateau)
+        near_grazing(cv, path, write, ridge)
 
         # The GIS outputs need only the frame, not the ground.
         result = cv("carte", path("frame.txt"), "--origine", "45.5,5.5", "--zone", "-1,1,-1,1",
