@@ -52,6 +52,8 @@ def main():
         parallel = 6378137 / math.sqrt(1 - e2 * math.sin(phi) ** 2) * math.cos(phi) * math.radians(0.2)
         length = rows[-1][0] * 1000
         check(abs(length - parallel) < 1, f"length {length} m, parallel {parallel} m")
+        check(figures["distance_sol_km"] == "%.2f" % (parallel / 1000),
+              f"distance along the ground {figures['distance_sol_km']}")
         wavelength = 299792458 / 900e6
         ka = 4 / 3 * 6371000
         worst = 0
@@ -86,6 +88,37 @@ def main():
         d = math.hypot(15.6, 0.5) * 1000
         check(abs(float32(figures["decalage_vertical_km"]) * 1000 - (1.5 - 30 - d * d / (2 * ka))) < 1e-3,
               f"dz {figures['decalage_vertical_km']}")
+
+        # The distance along the ground beside the budget's, from the
+        # antenna's top to the mobile's: 500 m from a mast of 300 m to a
+        # mobile at 1.5 m, sqrt(500^2 + 298.5^2) = 582.3 m slant.
+        site = sites("tall.txt", "-7.8 0 0.3 90 0 900 20 3 exemple 1\n")
+        result = profil(site, "--origine", "45.5,5.5", "--mobile", "-7.3,0,0.0015", "--terrain",
+                        ridge, "-o", path("t.svg"))
+        figures = named_figures(result.stdout) if result.returncode == 0 else {}
+        check(figures.get("distance_km") == "0.58" and figures.get("distance_sol_km") == "0.50" and
+              list(figures).index("distance_sol_km") == list(figures).index("distance_km") + 1,
+              f"distances {figures} {result.stderr!r}")
+
+        # The effective earth radius factor: k = 1 over the ridge, masts of
+        # 310 m, 15631.6 m (0.2 degree of the parallel): the bulge in the
+        # middle is 7815.8^2 / (2 x 6371000) = 4.7941 m against 3.5956 m for
+        # 4/3, r1 = 36.0795 m, so fresnel (10 - 4.7941) / 36.0795 = 0.1443
+        # (0.1775 for 4/3).  The offset, sites in frame km as above: d =
+        # 15.6080 km, (100 + 1.5) - (100 + 30) - d^2 / (2 x 1 x 6371000) =
+        # -28.5 - 19.1187 = -47.6187 m (-42.8390 m for 4/3).
+        site = sites("ridge.txt", "45.5 5.4 0.31 90 0 900 20 3 exemple 1\n")
+        for k, fresnel in (("1", "0.14"), ("1.3333333", "0.18")):
+            result = profil(site, "--geo", "--mobile", "45.5,5.6,0.31", "--terrain", ridge, "--k", k,
+                            "-o", path("k.svg"))
+            figures = named_figures(result.stdout) if result.returncode == 0 else {}
+            check(figures.get("fresnel") == fresnel, f"k = {k}: {figures} {result.stderr!r}")
+        site = sites("frame.txt", "-7.8 0 0.03 90 0 900 20 3 exemple 1\n")
+        result = profil(site, "--origine", "45.5,5.5", "--mobile", "7.8,0.5,0.0015", "--terrain",
+                        ridge, "--k", "1", "-o", path("k.svg"))
+        figures = named_figures(result.stdout) if result.returncode == 0 else {}
+        check(abs(float32(figures.get("decalage_vertical_km", "nan")) * 1000 + 47.6187) < 1e-3,
+              f"k = 1: the offset {figures} {result.stderr!r}")
 
         # Lambert-93 (EPSG:2154): the plane 200 + 0.004 (E - 850012.5) +
         # 0.008 (6519987.5 - N) m.

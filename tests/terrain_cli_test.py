@@ -42,13 +42,159 @@ def rows(stdout):
     return list(csv.DictReader(io.StringIO(stdout.decode())))
 
 
-def offset_z(ground_a, z_a, ground_m, z_m, dx, dy):
+def offset_z(ground_a, z_a, ground_m, z_m, dx, dy, k=4 / 3):
     """The vertical offset over the bulge, km, as a float32: the tops'
     difference less d^2 / (2 k a), every term in double from the floats
     typed."""
     d = math.hypot(f32(dx), f32(dy)) * 1000
-    dz = (ground_m + f32(z_m) * 1000) - (ground_a + f32(z_a) * 1000) - d * d / (2 * (4 / 3) * 6371000)
+    dz = (ground_m + f32(z_m) * 1000) - (ground_a + f32(z_a) * 1000) - d * d / (2 * k * 6371000)
     return f32(dz / 1000)
+
+
+def near_mast(cv, liaison, folder, path, write, ridge):
+    """Paths shorter than ten profile steps, on the ridge's flat ground at
+    100 m west of it: an omni of 30 m at the frame's origin 45.5 N 5.45 E
+    and an omni of 20 m 2 km west of it, cells of 20 m, a profile step of
+    100 m.  Every cell within 100 m of the mast had a path of one
+    interval, fewer than ITM's 2: no value from the mast, and the far
+    omni's -50 dBm in its place.  Each is now the mast's, the ITM loss of its path
+    on ten equal intervals."""
+    site = write("near.txt", "0 0 0.03 0 0 900 20 3 exemple 4\n-2 0 0.02 0 0 900 10 2 exemple 4\n")
+    common = ["--origine", "45.5,5.45", "--terrain", ridge, "--pas-profil", "100"]
+    result = cv("carte", site, *common, "--zone", "-0.1,0.1,-0.1,0.1", "--pas", "0.02", "--z",
+                "0.0015", "--modele", "itm", "-o", path("near.svg"), "--grille", path("near.csv"))
+    summary = result.stdout.decode()
+    check(result.returncode == 0 and
+          "Cellules indefinies : 0 (dont 0 sur un vide du modele de terrain, 0 sans valeur du "
+          "modele itm)\nITM : " in summary, f"near the mast: {summary!r} {result.stderr!r}")
+    with open(path("near.csv")) as f:
+        cells = list(csv.DictReader(f))
+    check(len(cells) == 100 and all(c["antenne"] == "1" for c in cells),
+          f"near the mast, the omni's cells {[c for c in cells if c['antenne'] != '1'][:3]}")
+    # The cells at 14, 58 and 127 m: liaison's budget on the offset with
+    # ITM's loss in place of its free-space loss, ITM on ten intervals of
+    # flat ground at 100 m, 30 m and 1.5 m over it.
+    for x, y in (("0.01", "-0.01"), ("0.03", "0.05"), ("-0.09", "0.09")):
+        cell = next(c for c in cells if (c["x"], c["y"]) == (x, y))
+        length = math.hypot(f32(x), f32(y)) * 1000
+        pfl = write("near.pfl", "10, %r, %s\n" % (length / 10, ", ".join(["100"] * 11)))
+        itm = named_figures(cv("itm", "--pfl", pfl, "--htx", "30", "--hrx", "1.5", "--frequence",
+                               "900", "--exact").stdout)
+        dz = offset_z(100, "0.03", 100, "0.0015", x, y)
+        budget = liaison_figures(liaison, folder, ["0", "0", "0", "0", "0", "900", "20", "3",
+                                                   "exemple", "4"], [x, y, shortest32(dz), "0", "0"])
+        want = float(budget[4]) + float(budget[3]) - float(itm["affaiblissement_dB"])
+        # liaison's two figures are rounded to the hundredth.
+        check(abs(f32(cell["puissance_dBm"]) - want) < 0.011,
+              f"cell ({x}, {y}): {cell['puissance_dBm']} dBm, liaison and ITM {want:.3f}")
+
+    # A path of no length (the mobile right under the mast) is in sight,
+    # at liaison's free-space budget of the offset (0, 0, -28.5 m), under
+    # every model: a map's cell, a row of points, the profile.
+    dz = shortest32(offset_z(100, "0.03", 100, "0.0015", 0, 0))
+    free = liaison_figures(liaison, folder, ["0", "0", "0", "0", "0", "900", "20", "3", "exemple",
+                                             "4"], ["0", "0", dz, "0", "0"])
+    for model in ("itm", "deygout", "espace-libre"):
+        result = cv("carte", site, *common, "--zone", "-0.01,0.01,-0.01,0.01", "--pas", "0.02",
+                    "--z", "0.0015", "--modele", model, "-o", path("zero.svg"), "--grille",
+                    path("zero.csv"))
+        with open(path("zero.csv")) as f:
+            cell = list(csv.DictReader(f))[0]
+        check(result.returncode == 0 and (cell["x"], cell["y"], cell["antenne"]) == ("0", "0", "1")
+              and f"{f32(cell['puissance_dBm']):.2f}" == free[4],
+              f"{model}: the cell on the mast {cell}, liaison {free[4]} {result.stderr!r}")
+        result = cv("points", site, *common, "--mobile", "0,0,0.0015", "--modele", model)
+        row = rows(result.stdout)[0] if result.returncode == 0 else {}
+        got = [row.get(k) for k in ("horizontal_dB", "vertical_dB", "distance_km", "propagation_dB",
+                                    "puissance_dBm")]
+        check(got == free and row["visibilite"] == "oui",
+              f"{model}: points on the mast {row}, liaison {free} {result.stderr!r}")
+    result = cv("profil", site, *common, "--mobile", "0,0,0.0015", "-o", path("zero_p.svg"))
+    figures = named_figures(result.stdout) if result.returncode == 0 else {}
+    check(figures.get("visibilite") == "oui" and figures.get("espace_libre_dB") == free[3] and
+          figures.get("distance_sol_km") == "0.00", f"profil on the mast {figures} {result.stderr!r}")
+
+
+def undefined_by_antenna(cv, write, plateau):
+    """The pairs without a value, counted by antenna with their reason, on
+    the plateau (300 m) about its void at 45.5 N 5.5 E: a point is a void
+    within 2 samples of its centre, 130 m east-west and 185 m north-south.
+    Cells of 100 m over -1..1 x -0.4..0.4 km, centred on odd multiples of
+    50 m.  From antenna 1, 3.9 km west on y = 0, a path meets the void for
+    the cells of |y| <= 0.15 from x = -0.05 east: 11 x 4 = 44 (those of
+    |y| = 0.25 pass 0.25 x 3.77 / 3.95 = 0.239 km from it or more).  From
+    antenna 2, 9.9 km north on x = 0, for the cells of |x| = 0.05 from
+    y = 0.15 south: 2 x 6 = 12 (the path to (0.15, -0.35) passes 0.15 x
+    9.715 / 10.25 = 0.142 km east of it).  Both: the 8 cells on the void,
+    undefined; 44 + 12 - 2 x 8 = 40 cells take the other's value."""
+    common = ["--origine", "45.5,5.5", "--terrain", plateau, "--zone", "-1,1,-0.4,0.4", "--pas", "0.1",
+              "--z", "0.0015"]
+    void = "vide du modele de terrain sur le trajet"
+    site = write("two.txt", "-3.9 0 0.03 90 0 900 20 3 exemple 1\n0 9.9 0.03 0 0 900 20 3 exemple 4\n")
+    result = cv("carte", site, *common, "--modele", "deygout", "-o", "two.svg")
+    check(result.stdout.decode().startswith(
+        "Grille : 20 x 8 cellules de 0.1 km (160 cellules)\n"
+        "Cellules indefinies : 8 (dont 8 sur un vide du modele de terrain)\n"
+        f"  antenne 1 : 44 trajets sans valeur ({void})\n"
+        f"  antenne 2 : 12 trajets sans valeur ({void})\n"
+        "  40 cellules au meilleur serveur choisi sans ces trajets\nPuissance : "),
+        f"undefined pairs by antenna {result.stdout!r} {result.stderr!r}")
+    # Antenna 2 at 10 MHz, below ITM's 20 MHz: its 148 other paths have no
+    # value from the model; the 44 cells of antenna 1's voids undefined,
+    # the 116 others antenna 1's.
+    site = write("two.txt", "-3.9 0 0.03 90 0 900 20 3 exemple 1\n0 9.9 0.03 0 0 10 20 3 exemple 4\n")
+    result = cv("carte", site, *common, "--modele", "itm", "-o", "two.svg")
+    check(result.stdout.decode().startswith(
+        "Grille : 20 x 8 cellules de 0.1 km (160 cellules)\n"
+        "Cellules indefinies : 44 (dont 44 sur un vide du modele de terrain, 0 sans valeur du "
+        "modele itm)\n"
+        f"  antenne 1 : 44 trajets sans valeur ({void})\n"
+        f"  antenne 2 : 12 trajets sans valeur ({void})\n"
+        "  antenne 2 : 148 trajets sans valeur (itm ne donne pas de valeur : frequence hors de "
+        "20 MHz a 20 GHz)\n"
+        "  116 cellules au meilleur serveur choisi sans ces trajets\nITM : "),
+        f"undefined pairs by reason {result.stdout!r} {result.stderr!r}")
+    # One cell, (0.25, 0.05): antenna 1's path crosses the void, antenna
+    # 2's passes 0.25 x 9.715 / 9.85 = 0.247 km east of it.  In the
+    # singular; and the line of sight counts its void alike.
+    site = write("two.txt", "-3.9 0 0.03 90 0 900 20 3 exemple 1\n0 9.9 0.03 0 0 900 20 3 exemple 4\n")
+    for extra in (["--modele", "deygout"], ["--visibilite"]):
+        result = cv("carte", site, *common[:4], "--zone", "0.2,0.3,0,0.1", "--pas", "0.1", "--z",
+                    "0.0015", *extra, "-o", "one.svg")
+        check(f"Cellules indefinies : 0 (dont 0 sur un vide du modele de terrain)\n"
+              f"  antenne 1 : 1 trajet sans valeur ({void})\n"
+              "  1 cellule au meilleur serveur choisi sans ce trajet\n" in result.stdout.decode(),
+              f"{extra}: one undefined pair {result.stdout!r} {result.stderr!r}")
+
+
+def near_grazing(cv, path, write, ridge):
+    """A ray that passes the ridge's top by 3 cm, over or under it, in
+    points, profil and a line-of-sight map alike: masts of equal height at
+    (-7.8, 0) and (7.8, 0) km from 45.5 N 5.5 E, ground 100 m, the ridge's
+    flat top 400 m on x = 0; d = 2 x 7.8000002 km (the float of 7.8) at a
+    step of 99 m is 158 intervals, the 79th at x = 0, where the bulge is
+    (d / 2)^2 / (2 x 4/3 x 6371000) = 3.5810677 m and the ray 100 m + the
+    mast: the ray meets the ground for masts of 303.5810677 m.  The
+    neighbouring points 98.7 m away clear it by 0.57 mm more."""
+    for margin, seen in ((0.03, "oui"), (-0.03, "non")):
+        z = "%.9f" % ((303.5810677 + margin) / 1000)
+        half = f32(7.8) * 1000
+        left = f32(z) * 1000 - 300 - half * half / (2 * (4 / 3) * 6371000)
+        assert abs(left - margin) < 1e-4, left
+        site = write("graze.txt", f"-7.8 0 {z} 90 0 900 20 3 exemple 1\n")
+        common = ["--origine", "45.5,5.5", "--terrain", ridge, "--pas-profil", "99"]
+        result = cv("points", site, *common, "--mobile", f"7.8,0,{z}")
+        row = rows(result.stdout)[0] if result.returncode == 0 else {}
+        check(row.get("visibilite") == seen, f"points {margin} m: {row} {result.stderr!r}")
+        result = cv("profil", site, *common, "--mobile", f"7.8,0,{z}", "-o", path("graze.svg"))
+        figures = named_figures(result.stdout) if result.returncode == 0 else {}
+        check(figures.get("visibilite") == seen, f"profil {margin} m: {figures} {result.stderr!r}")
+        result = cv("carte", site, *common, "--zone", "7.75,7.85,-0.05,0.05", "--pas", "0.1", "--z", z,
+                    "--visibilite", "-o", path("graze_map.svg"), "--grille", path("graze.csv"))
+        with open(path("graze.csv")) as f:
+            cells = list(csv.DictReader(f))
+        check(result.returncode == 0 and [(c["x"], c["y"], c["visibilite"]) for c in cells] ==
+              [("7.8", "0", seen)], f"carte {margin} m: {cells} {result.stderr!r}")
 
 
 def main():
@@ -281,15 +427,9 @@ def main():
         for name in ("csv", "svg"):
             with open(path(f"itm1.{name}"), "rb") as a, open(path(f"itm3.{name}"), "rb") as b:
                 check(a.read() == b.read(), f"itm {name} differs with 3 threads")
-        # A path within one profile step of the antenna has fewer than the
-        # 2 intervals ITM needs: undefined, counted as the model's.  Cells
-        # of 20 m centred on odd multiples of 10 m from the antenna, none at
-        # 100 m exactly: 80 of them within 100 m (k^2 + m^2 < 100, k and m odd).
-        result = cv("carte", site, "--geo", "--origine", "45.5,5.45", "--terrain", ridge, "--zone",
-                    "-0.3,0.3,-0.1,0.1", "--pas", "0.02", "--z", "0.0015", "--modele", "itm",
-                    "--pas-profil", "100", "-o", path("itm0.svg"))
-        check("Cellules indefinies : 80 (dont 0 sur un vide du modele de terrain, 80 sans valeur du modele itm)"
-              in result.stdout.decode(), f"itm without value {result.stdout!r} {result.stderr!r}")
+        near_mast(cv, liaison, folder, path, write, ridge)
+        undefined_by_antenna(cv, write, plateau)
+        near_grazing(cv, path, write, ridge)
 
         # The GIS outputs need only the frame, not the ground.
         result = cv("carte", path("frame.txt"), "--origine", "45.5,5.5", "--zone", "-1,1,-1,1",

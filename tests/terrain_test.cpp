@@ -678,13 +678,28 @@ TEST(TerrainErrors, FilesRegionsAndLimits) {
 
 TEST(TerrainProfile, LayoutAndVoids) {
   std::string problem;
-  // 1000 m at 90 m: 11.1 steps, so 12 of 83.33 m; 900 m at 90 m: 10.
-  const std::optional<ProfileLayout> a = profileLayout({0, 0}, {0.6, 0.8}, 90, problem);
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->intervals, 12);
-  EXPECT_NEAR(a->spacingM, 1000.0 / 12, 1e-9);
-  EXPECT_EQ(profileLayout({0, 0}, {0.9, 0}, 90, problem)->intervals, 10);
-  EXPECT_EQ(profileLayout({1, 1}, {1, 1}, 90, problem)->intervals, 1);  // one point twice
+  const struct {
+    FramePoint to;  // from (1, 1), km
+    double stepM;
+    std::int64_t intervals;
+    double spacingM;
+  } layouts[] = {
+      {{1.6, 1.8}, 90, 12, 1000.0 / 12},  // 1000 m: 11.1 steps, so 12 of 83.33 m
+      {{1.9, 1}, 90, 10, 90},             // 900 m: 10 steps exactly
+      {{1.91, 1}, 90, 11, 910.0 / 11},    // 910 m: 10.1 steps
+      // Shorter than ten steps: ten equal intervals all the same.
+      {{1.6, 1.8}, 101, 10, 100},         // 1000 m, 9.9 steps
+      {{1.1, 1}, 90, 10, 10},             // 100 m, 1.1 steps
+      {{1.03, 1.04}, 90, 10, 5},          // 50 m, under one step
+      {{1, 1.0001}, 90, 10, 0.01},        // 10 cm
+      {{1, 1}, 90, 1, 0},                 // no length: one point twice
+  };
+  for (const auto& c : layouts) {
+    const std::optional<ProfileLayout> layout = profileLayout({1, 1}, c.to, c.stepM, problem);
+    ASSERT_TRUE(layout) << problem;
+    EXPECT_EQ(layout->intervals, c.intervals) << c.to.x << ' ' << c.to.y;
+    EXPECT_NEAR(layout->spacingM, c.spacingM, 1e-9) << c.to.x << ' ' << c.to.y;
+  }
 
   // Across the plateau's void at its centre (45.5 N, 5.5 E, the origin).
   const Frame frame = frameAt(45.5, 5.5);
@@ -834,6 +849,64 @@ TEST(TerrainGeometry, OffsetBulgeAndFresnelWorkedByHand) {
   EXPECT_NEAR(clearance(straight, 300).fresnel, 0.400138, 1e-6);
 }
 
+// A ray that passes an edge by 3 cm, over it or under it: in sight or
+// not, by the whole profile's clearance and by the map's reading run by
+// run alike.  11 points 1 km apart over flat ground at 0 m, masts of 30 m
+// and 10 m, the edge at point 3: the ray there is 30 + 3 (10 - 30) / 10 =
+// 24 m, the bulge 3000 x 7000 / (2 x 4/3 x 6371000) = 1.2360697 m, so
+// ground + bulge meets the ray for an edge of 22.7639303 m.
+TEST(TerrainGeometry, NearGrazingRays) {
+  const double grazing = 22.7639303;
+  const struct {
+    double edgeM;
+    bool seen;
+  } cases[] = {{grazing - 0.03, true}, {grazing + 0.03, false}, {grazing - 0.005, true},
+               {grazing + 0.005, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edgeM);
+    std::vector<double> ground(11, 0.0);
+    ground[3] = c.edgeM;
+    const PathProfile path{ground.data(), 10, 1000, 30, 10, kStandardK};
+    const Clearance clear = clearance(path, 300);
+    EXPECT_EQ(clear.lineOfSight, c.seen);
+    EXPECT_EQ(clear.fresnel > 0, c.seen);
+    EXPECT_EQ(clear.tightest, 3);
+    EXPECT_EQ(clearAlong(RayMargin(path), ground.data(), 1, 10), c.seen);
+    // Run by run, the edge's own run deciding.
+    EXPECT_TRUE(clearAlong(RayMargin(path), ground.data(), 1, 3));
+    EXPECT_EQ(clearAlong(RayMargin(path), ground.data(), 3, 4), c.seen);
+  }
+}
+
+// The effective earth radius factor k: the bulge d1 d2 / (2 k a) is
+// 1.4715115 m at the middle of 10 km for k = 4/3, 1.9620154 m for k = 1.
+TEST(TerrainGeometry, EarthRadiusFactorWorkedByHand) {
+  // Flat ground at 0 m, 11 points 1 km apart, masts of 20 m, 300 MHz
+  // (r1 = 49.9827 m at the middle, the least ratio there): fresnel
+  // (20 - 1.4715115) / 49.9827 = 0.370698 for 4/3, (20 - 1.9620154) /
+  // 49.9827 = 0.360885 for 1.
+  const std::vector<double> flat(11, 0.0);
+  // One knife edge 100 m high half way, masts of 50 m: h = 100 + bulge -
+  // 50, nu = h sqrt(2 x 10000 / (lambda 5000 x 5000)) = 1.456338 for 4/3
+  // and 51.9620154 x 0.028294 = 1.470216 for 1, J(1.470216) = 6.9 + 20
+  // log10(sqrt(1.370216^2 + 1) + 1.370216) = 16.632955 dB; the sub-paths'
+  // nu stay below -2.8 (no secondary edge).
+  std::vector<double> single(11, 0.0);
+  single[5] = 100;
+  const struct {
+    double k;
+    double fresnel, nu, lossDb;
+  } cases[] = {{kStandardK, 0.370698, 1.456338, 16.561660}, {1, 0.360885, 1.470216, 16.632955}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.k);
+    EXPECT_NEAR(clearance({flat.data(), 10, 1000, 20, 20, c.k}, 300).fresnel, c.fresnel, 1e-6);
+    const DeygoutEdges edges = deygout({single.data(), 10, 1000, 50, 50, c.k}, 300);
+    EXPECT_EQ(edges.principal, 5);
+    EXPECT_NEAR(edges.principalNu, c.nu, 1e-6);
+    EXPECT_NEAR(edges.lossDb, c.lossDb, 1e-5);
+  }
+}
+
 TEST(TerrainDeygout, KnifeEdgesWorkedByHand) {
   // J(nu) of P.526 at a few points: 0 at and below -0.78; J(0) =
   // 6.9 + 20 log10(sqrt(1.01) - 0.1) = 6.03285 dB.
@@ -875,6 +948,29 @@ TEST(TerrainDeygout, KnifeEdgesWorkedByHand) {
   EXPECT_NEAR(edges.antennaSideNu, 0, 1e-9);
   EXPECT_NEAR(edges.mobileSideNu, -0.204195, 1e-6);
   EXPECT_NEAR(edges.lossDb, 35.714771, 1e-5);
+
+  // One secondary edge, on one side only: the three edges' path without
+  // the mobile's (25 m at 8 km), then its mirror.  nu_p = 1.414703, J =
+  // 16.344896; the near side's edge nu = 0, J = 6.032852; the far side's
+  // largest nu is over flat ground 15 m under its chord 500 m from the
+  // end, -15 sqrt(2 x 5000 / (lambda 4500 x 500)) = -1.000346 < -0.78:
+  // no edge there.  L = J(nu_p) + T (J(nu) + C), T = 1 - exp(-16.344896 /
+  // 6) = 0.934398, C = 10 + 0.04 x 10 = 10.4: L = 16.344896 + 0.934398 x
+  // 16.432852 = 31.699721 dB (J(nu_p) alone, without the side's edge and
+  // C, 16.34 dB; with a second J(0) as if both sides had one, 37.34 dB).
+  for (const bool antennaSide : {true, false}) {
+    SCOPED_TRACE(antennaSide);
+    std::vector<double> ground(21, 0.0);
+    ground[10] = 60;
+    ground[antennaSide ? 4 : 16] = 30;
+    const DeygoutEdges sided = deygout({ground.data(), 20, 500, 10, 10, 1e12}, 300);
+    EXPECT_EQ(sided.principal, 10);
+    EXPECT_NEAR(sided.principalNu, 1.414703, 1e-6);
+    EXPECT_EQ(antennaSide ? sided.antennaSide : sided.mobileSide, antennaSide ? 4 : 16);
+    EXPECT_NEAR(antennaSide ? sided.antennaSideNu : sided.mobileSideNu, 0, 1e-9);
+    EXPECT_NEAR(antennaSide ? sided.mobileSideNu : sided.antennaSideNu, -1.000346, 1e-6);
+    EXPECT_NEAR(sided.lossDb, 31.699721, 1e-5);
+  }
 
   // A clear path (every nu at or below -0.78) loses nothing.
   const std::vector<double> flat(11, 0.0);

@@ -55,7 +55,32 @@ struct GroundSummary {
   std::uint64_t modelCells = 0;  // undefined cells where the model gave no value
   std::string model;             // "itm" when it counts
   std::string parameters;        // the ITM line, under itm
+  const UndefinedPaths* paths = nullptr;  // the pairs without a value, by antenna
 };
+
+// "1 cellule", "12 cellules", and the like: the plural for 0 and above 1.
+std::string counted(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+// Under the undefined cells, the pairs without a value by antenna and
+// reason, and the cells that took another antenna's value: nothing when
+// every pair has one.
+void writeUndefinedPairs(std::ostream& out, const UndefinedPaths& paths) {
+  const std::vector<UndefinedCounts>& byAntenna = paths.byAntenna();
+  for (std::size_t a = 0; a < byAntenna.size(); ++a)
+    for (std::size_t reason = 0; reason <= UndefinedCounts::kReasons; ++reason) {
+      const std::uint64_t n =
+          reason == 0 ? byAntenna[a].voids : byAntenna[a].itmReasons[reason - 1];
+      if (n > 0)
+        out << "  antenne " << a + 1 << " : " << counted(n, "trajet", "trajets")
+            << " sans valeur (" << undefinedReason(reason) << ")\n";
+    }
+  if (paths.servedWithout() > 0)
+    out << "  " << counted(paths.servedWithout(), "cellule", "cellules")
+        << " au meilleur serveur choisi sans "
+        << (paths.all().total() == 1 ? "ce trajet" : "ces trajets") << '\n';
+}
 
 void writeSummary(std::ostream& out, const Grid& grid, const Tally& tally, double threshold,
                   const GroundSummary& ground) {
@@ -77,6 +102,7 @@ void writeSummary(std::ostream& out, const Grid& grid, const Tally& tally, doubl
     out << ')';
   }
   out << '\n';
+  if (ground.paths) writeUndefinedPairs(out, *ground.paths);
   if (!ground.parameters.empty()) out << ground.parameters << '\n';
   if (ground.visibility) {
     out << "Visibilite : " << share(tally.covered) << " en vue d'au moins une antenne\n";
@@ -451,6 +477,7 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
     }
     return 1;
   }
+  if (ground) groundSummary.paths = &undefinedPaths;
   writeSummary(out, *grid, tally, options.threshold, groundSummary);
   return 0;
 }

@@ -156,6 +156,16 @@ GroundPair groundPair(const Ground& ground, const GroundAntenna& antenna, const 
     undefine(pair, PairUndefined::Void);
     return pair;
   }
+  if (layout->lengthM == 0) {
+    // The mobile right above or below the antenna: no ground between
+    // them, in sight, at the free-space loss of the vertical offset,
+    // whatever the model (none works a path of no length).
+    pair.profiled = true;
+    pair.lineOfSight = true;
+    pair.fresnel = std::numeric_limits<double>::infinity();
+    if (sightOnly) pair.fresnel = std::numeric_limits<double>::quiet_NaN();
+    return pair;
+  }
   const auto points = static_cast<std::size_t>(layout->intervals + 1);
   if (buffer.size() < points) buffer.resize(points);
   const PathProfile path{buffer.data(), layout->intervals, layout->spacingM,
@@ -179,7 +189,10 @@ GroundPair groundPair(const Ground& ground, const GroundAntenna& antenna, const 
                                                             static_cast<double>(layout->intervals)));
     const ProfileRead read = fillProfileWhile(ground.region, from, to, *layout, buffer.data(),
                                               clearSoFar, &ray, probe);
-    if (read.firstVoid >= 0) return pair;
+    if (read.firstVoid >= 0) {
+      pair.undefined = PairUndefined::Void;
+      return pair;
+    }
     pair.profiled = true;
     pair.lineOfSight = !read.stopped;
     if (read.stopped) pair.blockedAtM = static_cast<double>(read.stoppedAt) * layout->spacingM;
@@ -221,23 +234,45 @@ GroundPair groundPair(const Ground& ground, const GroundAntenna& antenna, const 
   return pair;
 }
 
-void UndefinedPaths::note(const GroundPair& pair) {
+std::uint64_t UndefinedCounts::total() const {
+  std::uint64_t n = voids;
+  for (const std::uint64_t count : itmReasons) n += count;
+  return n;
+}
+
+void UndefinedCounts::add(const UndefinedCounts& other) {
+  voids += other.voids;
+  for (std::size_t i = 0; i < kReasons; ++i) itmReasons[i] += other.itmReasons[i];
+}
+
+void UndefinedPaths::note(const GroundPair& pair, std::size_t antenna) {
   itmWarnings_ |= pair.itmWarnings;
-  if (pair.undefined == PairUndefined::Void) ++voids_;
-  if (pair.undefined == PairUndefined::Model)
-    ++itmReasons_[std::min<std::size_t>(static_cast<std::size_t>(pair.itmReason), 15)];
+  if (pair.undefined == PairUndefined::None) return;
+  if (byAntenna_.size() <= antenna) byAntenna_.resize(antenna + 1);
+  UndefinedCounts& mine = byAntenna_[antenna];
+  if (pair.undefined == PairUndefined::Void) {
+    ++all_.voids;
+    ++mine.voids;
+  } else {
+    const std::size_t reason =
+        std::min(static_cast<std::size_t>(pair.itmReason), UndefinedCounts::kReasons - 1);
+    ++all_.itmReasons[reason];
+    ++mine.itmReasons[reason];
+  }
 }
 
 void UndefinedPaths::merge(const UndefinedPaths& other) {
   itmWarnings_ |= other.itmWarnings_;
-  voids_ += other.voids_;
-  for (std::size_t i = 0; i < 16; ++i) itmReasons_[i] += other.itmReasons_[i];
+  all_.add(other.all_);
+  if (byAntenna_.size() < other.byAntenna_.size()) byAntenna_.resize(other.byAntenna_.size());
+  for (std::size_t a = 0; a < other.byAntenna_.size(); ++a) byAntenna_[a].add(other.byAntenna_[a]);
+  servedWithout_ += other.servedWithout_;
 }
 
-std::uint64_t UndefinedPaths::withoutValue() const {
-  std::uint64_t n = 0;
-  for (const std::uint64_t count : itmReasons_) n += count;
-  return n;
+std::string undefinedReason(std::size_t index) {
+  if (index == 0) return "vide du modele de terrain sur le trajet";
+  return std::string("itm ne donne pas de valeur : ") +
+         itm::undefinedText(static_cast<itm::Undefined>(index - 1));
 }
 
 void UndefinedPaths::printWarnings(std::ostream& err) const {
@@ -248,11 +283,11 @@ void UndefinedPaths::printWarnings(std::ostream& err) const {
 
 void UndefinedPaths::print(std::ostream& err, const char* what) const {
   printWarnings(err);
-  if (voids_ > 0)
-    err << "couverture: avertissement : " << voids_ << ' ' << what << " : le trajet passe par un vide du modele de terrain\n";
-  for (std::size_t i = 0; i < 16; ++i)
-    if (itmReasons_[i] > 0)
-      err << "couverture: avertissement : " << itmReasons_[i] << ' ' << what << " : itm ne donne pas de valeur : "
+  if (all_.voids > 0)
+    err << "couverture: avertissement : " << all_.voids << ' ' << what << " : le trajet passe par un vide du modele de terrain\n";
+  for (std::size_t i = 0; i < UndefinedCounts::kReasons; ++i)
+    if (all_.itmReasons[i] > 0)
+      err << "couverture: avertissement : " << all_.itmReasons[i] << ' ' << what << " : itm ne donne pas de valeur : "
           << itm::undefinedText(static_cast<itm::Undefined>(i)) << '\n';
 }
 

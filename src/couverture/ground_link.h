@@ -120,14 +120,28 @@ GroundPair groundPair(const Ground& ground, const GroundAntenna& antenna, const 
                       ValidityWarnings* warnings = nullptr, std::uint64_t order = 0,
                       double probeM = -1);
 
+// The undefined paths of one antenna (or of all), by reason.
+struct UndefinedCounts {
+  static constexpr std::size_t kReasons = 16;  // room for every itm::Undefined
+  std::uint64_t voids = 0;
+  std::uint64_t itmReasons[kReasons] = {};  // by itm::Undefined
+  std::uint64_t total() const;
+  void add(const UndefinedCounts& other);
+};
+
 // The undefined paths of a run and the model's warnings, gathered by each
 // thread and merged: said once per kind, whatever the threads.
 class UndefinedPaths {
  public:
-  void note(const GroundPair& pair);
+  // antenna: the index of the pair's antenna, for the counts by antenna.
+  void note(const GroundPair& pair, std::size_t antenna = 0);
+  // A cell that has a value though a path of its own had none.
+  void noteServedWithout() { ++servedWithout_; }
   void merge(const UndefinedPaths& other);
-  std::uint64_t voids() const { return voids_; }
-  std::uint64_t withoutValue() const;
+  const UndefinedCounts& all() const { return all_; }
+  // By antenna index; an antenna past the end has none.
+  const std::vector<UndefinedCounts>& byAntenna() const { return byAntenna_; }
+  std::uint64_t servedWithout() const { return servedWithout_; }
   // "couverture: avertissement : itm : ..." once per kind of warning,
   // then "couverture: avertissement : N WHAT : reason" per reason (WHAT
   // "lignes indefinies", say).
@@ -136,9 +150,15 @@ class UndefinedPaths {
   void printWarnings(std::ostream& err) const;
 
  private:
-  std::uint64_t voids_ = 0;
-  std::uint64_t itmReasons_[16] = {};  // by itm::Undefined
+  UndefinedCounts all_;
+  std::vector<UndefinedCounts> byAntenna_;  // grown by the first undefined path of each
+  std::uint64_t servedWithout_ = 0;
   unsigned itmWarnings_ = 0;
 };
+
+// "vide du modele de terrain sur le trajet", "itm ne donne pas de valeur
+// : REASON": why the paths counted under index (0 a void, 1 + an
+// itm::Undefined) have no value.
+std::string undefinedReason(std::size_t index);
 
 }  // namespace liaison

@@ -26,7 +26,7 @@ void computeRow(const GroundMap& map, const Grid& grid, const CellMobile& mobile
                      (std::uint64_t{row} * grid.width + i) * count + a,
                      map.visibility ? blockedAtM[a] : -1);
       if (map.visibility) blockedAtM[a] = pair.blockedAtM;
-      undefined.note(pair);
+      undefined.note(pair, a);
       if (cell.undefined == 0) cell.undefined = static_cast<std::uint8_t>(pair.undefined);
       if (map.visibility) {
         if (!pair.profiled || seen) continue;
@@ -43,7 +43,11 @@ void computeRow(const GroundMap& map, const Grid& grid, const CellMobile& mobile
         cell.antenna = static_cast<std::uint16_t>(a + 1);
       }
     }
-    if (cell.antenna != 0) cell.undefined = 0;
+    if (cell.antenna != 0 && cell.undefined != 0) {
+      // The value of the others: counted, the cell itself defined.
+      undefined.noteServedWithout();
+      cell.undefined = 0;
+    }
     cells[i] = cell;
   }
 }

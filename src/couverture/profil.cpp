@@ -222,6 +222,7 @@ int runProfile(const std::vector<std::string>& arguments, std::ostream& out, std
       << "affaiblissement_horizontal_dB " << figure(budget.horizontal) << '\n'
       << "affaiblissement_vertical_dB " << figure(budget.vertical) << '\n'
       << "distance_km " << figure(budget.distance) << '\n'
+      << "distance_sol_km " << figure(static_cast<float>(layout->lengthM / kMetresPerKm)) << '\n'
       << "espace_libre_dB " << figure(budget.propagation) << '\n'
       << "deygout_dB " << figure(diffraction) << '\n'
       << "puissance_dBm " << figure(budget.power) << '\n'

@@ -26,7 +26,9 @@ std::optional<ProfileLayout> profileLayout(FramePoint antenna, FramePoint mobile
               std::to_string(kMostProfilePoints) + " au plus) : pas de profil plus grand attendu";
     return std::nullopt;
   }
-  layout.intervals = std::max<std::int64_t>(1, static_cast<std::int64_t>(rough));
+  layout.intervals =
+      layout.lengthM == 0 ? 1
+                          : std::max(kFewestProfileIntervals, static_cast<std::int64_t>(rough));
   // The quotient's rounding may leave the spacing a hair above the step.
   if (layout.lengthM / static_cast<double>(layout.intervals) > stepM) ++layout.intervals;
   if (layout.intervals + 1 > kMostProfilePoints) {

@@ -15,14 +15,21 @@ namespace liaison {
 // mistaken step.
 inline constexpr std::int64_t kMostProfilePoints = 10'000'000;
 
+// The fewest intervals of a path of some length: a path shorter than ten
+// steps is worked on ten equal ones, so that a path near a mast has inner
+// points for the line of sight and Deygout's edges, and the two intervals
+// and more that ITM asks for, over the same ground as a longer one.
+inline constexpr std::int64_t kFewestProfileIntervals = 10;
+
 struct ProfileLayout {
   std::int64_t intervals = 0;  // n: the profile has n + 1 points
   double lengthM = 0;          // the frame distance between the ends
   double spacingM = 0;         // lengthM / n
 };
 
-// n the smallest count (at least 1) whose spacing is at most stepM;
-// nothing, with the reason, for a step that is not a positive number or
+// n the smallest count (at least kFewestProfileIntervals) whose spacing
+// is at most stepM, 1 for a path of no length (one point twice: it has
+// no profile to work, and is in sight); nothing, with the reason, for a step that is not a positive number or
 // more than kMostProfilePoints points.
 std::optional<ProfileLayout> profileLayout(FramePoint antenna, FramePoint mobile, double stepM,
                                            std::string& problem);
