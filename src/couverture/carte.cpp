@@ -154,7 +154,8 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
     std::vector<NamedPoint> named;
     for (std::size_t a = 0; a < antennas->size(); ++a)
       named.push_back({"le site de l'antenne " + std::to_string(a + 1),
-                       {(*antennas)[a].antenna.position.x, (*antennas)[a].antenna.position.y}});
+                       {(*antennas)[a].antenna.position.x, (*antennas)[a].antenna.position.y},
+                       &(*antennas)[a].source});
     std::vector<NamedPoint> reach = named;
     for (const Corner corner : {Corner::NorthWest, Corner::NorthEast, Corner::SouthWest, Corner::SouthEast}) {
       const bool west = corner == Corner::NorthWest || corner == Corner::SouthWest;
@@ -228,9 +229,17 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
   OutputFile* const kmlFile = open(options.kml);
   OutputFile* const pngFile = open(options.png);
   OutputFile& svg = *open(options.svg);
+  // A file that fails, named as its option names it: a picture of the KML
+  // after the KML.
+  const auto writeFailure = [&](const OutputFile& file) {
+    std::string named = file.path() + ": ";
+    if (&file == kmlMapFile) named = options.kml + ": son image " + file.path() + " : ";
+    if (&file == kmlKeyFile) named = options.kml + ": sa legende " + file.path() + " : ";
+    return "couverture: " + named + "ecriture impossible : " + file.reason() + "\n";
+  };
   for (const std::unique_ptr<OutputFile>& file : outputs) {
     if (!file->opened()) {
-      err << "couverture: " << file->path() << ": ecriture impossible\n";
+      err << writeFailure(*file);
       return 1;
     }
   }
@@ -433,6 +442,12 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
                                 : std::nullopt;
     if (!corners || !copyScratchFile(overlay.get(), kmlMapFile->stream()) ||
         !writeKeyPng(kmlKeyFile->stream(), options.threshold)) {
+      // A picture that could not be written is named with its reason.
+      for (const OutputFile* file : {kmlMapFile, kmlKeyFile})
+        if (file->reason() != "" && corners) {
+          err << writeFailure(*file);
+          return 1;
+        }
       err << "couverture: " << options.kml << ": ecriture du KML impossible\n";
       return 1;
     }
@@ -443,7 +458,7 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
   for (const std::unique_ptr<OutputFile>& file : outputs) files.push_back(file.get());
   const CommitFailure failure = commitTogether(files);
   if (failure.failed) {
-    err << "couverture: " << failure.failed->path() << ": ecriture impossible\n";
+    err << writeFailure(*failure.failed);
     if (!failure.replaced.empty()) {
       err << "couverture: sorties deja remplacees :";
       for (const OutputFile* file : failure.replaced) err << ' ' << file->path();
