@@ -75,6 +75,13 @@ def outputs_and_words(couverture, folder, check):
           == "couverture: --zone : XMIN,XMAX,YMIN,YMAX attendu en un seul argument, sans blanc, "
           "« -6 18 -24 10 » lu" and not os.path.exists(os.path.join(work, "c.svg")),
           f"--zone in words: {got.stderr!r}")
+    # One cell (a zone of 0.1 km at a step of 0.1 km), said in the singular.
+    got = run([couverture, "carte", "s.txt", "--zone", "0,0.1,0,0.1", "--pas", "0.1", "-o", "c.svg"],
+              cwd=work)
+    lines = got.stdout.decode().splitlines()
+    check(got.returncode == 0 and lines[0] == "Grille : 1 x 1 cellules de 0.1 km (1 cellule)"
+          and lines[3].startswith("Seuil -100 dBm : 1 cellule (100.00 %)"),
+          f"a map of one cell: {lines}")
     shutil.rmtree(work)
 
 

@@ -22,6 +22,7 @@
 #include "couverture/kml.h"
 #include "couverture/csv.h"
 #include "couverture/map_svg.h"
+#include "couverture/message_text.h"
 #include "couverture/png_raster.h"
 #include "couverture/progress.h"
 #include "couverture/points.h"
@@ -63,12 +64,12 @@ void writeSummary(std::ostream& out, const Grid& grid, const Tally& tally, doubl
   auto share = [&](std::uint64_t n) {
     // No cell has no area, even where a cell's own is beyond a double.
     const double area = n == 0 ? 0 : static_cast<double>(n) * cellArea;
-    return format("%llu cellules (%.2f %%), ", static_cast<unsigned long long>(n),
-                  100.0 * static_cast<double>(n) / static_cast<double>(tally.cells)) +
+    return counted(n, "cellule", "cellules") +
+           format(" (%.2f %%), ", 100.0 * static_cast<double>(n) / static_cast<double>(tally.cells)) +
            (std::isfinite(area) ? format("%.2f km2", area) : std::string("surface indefinie"));
   };
-  out << format("Grille : %u x %u cellules de %g km (%llu cellules)\n", grid.width, grid.height,
-                grid.step, static_cast<unsigned long long>(tally.cells));
+  out << format("Grille : %u x %u cellules de %g km (", grid.width, grid.height, grid.step)
+      << counted(tally.cells, "cellule", "cellules") << ")\n";
   out << "Cellules indefinies : " << tally.undefined;
   if (ground.shown) {
     out << " (dont " << ground.voidCells << " sur un vide du modele de terrain";
