@@ -58,7 +58,7 @@ def key_of(root):
     return sorted(ranges), undefined
 
 
-def cells(n):
+def cell_noun(n):
     """French counts: one for 1 only."""
     return "cellule" if n == 1 else "cellules"
 
@@ -71,10 +71,10 @@ def expected_summary(cells, width, height, step, threshold, antennas):
     covered = [a for a, p in defined if p >= threshold]
 
     def share(n):
-        return "%d %s (%.2f %%), %.2f km2" % (n, cells(n), 100.0 * n / total, n * (step * step))
+        return "%d %s (%.2f %%), %.2f km2" % (n, cell_noun(n), 100.0 * n / total, n * (step * step))
 
     lines = ["Grille : %d x %d cellules de %g km (%d %s)" % (width, height, step, total,
-                                                             cells(total)),
+                                                             cell_noun(total)),
              "Cellules indefinies : %d" % (total - len(defined))]
     if defined:
         lines.append("Puissance : de %.2f a %.2f dBm" % (min(p for _, p in defined),
