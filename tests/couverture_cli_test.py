@@ -58,6 +58,11 @@ def key_of(root):
     return sorted(ranges), undefined
 
 
+def cell_noun(n):
+    """French counts: one for 1 only."""
+    return "cellule" if n == 1 else "cellules"
+
+
 def expected_summary(cells, width, height, step, threshold, antennas):
     """The summary of a map's cells (x, y, antenne, puissance_dBm): covered
     at or above the threshold, each antenna's share as best server."""
@@ -66,9 +71,10 @@ def expected_summary(cells, width, height, step, threshold, antennas):
     covered = [a for a, p in defined if p >= threshold]
 
     def share(n):
-        return "%d cellules (%.2f %%), %.2f km2" % (n, 100.0 * n / total, n * (step * step))
+        return "%d %s (%.2f %%), %.2f km2" % (n, cell_noun(n), 100.0 * n / total, n * (step * step))
 
-    lines = ["Grille : %d x %d cellules de %g km (%d cellules)" % (width, height, step, total),
+    lines = ["Grille : %d x %d cellules de %g km (%d %s)" % (width, height, step, total,
+                                                             cell_noun(total)),
              "Cellules indefinies : %d" % (total - len(defined))]
     if defined:
         lines.append("Puissance : de %.2f a %.2f dBm" % (min(p for _, p in defined),
@@ -350,7 +356,7 @@ def main():
                   f"carte {extra}: {far.returncode} {far.stdout!r}")
         # The one cell of 1e300 km has an area beyond a double, yet no cell
         # covered is 0 km2.
-        check(far.stdout.decode() == "Grille : 1 x 1 cellules de 1e+300 km (1 cellules)\n"
+        check(far.stdout.decode() == "Grille : 1 x 1 cellules de 1e+300 km (1 cellule)\n"
               "Cellules indefinies : 1\nPuissance : indefinie dans toutes les cellules\n"
               "Seuil -100 dBm : 0 cellules (0.00 %), 0.00 km2\n" +
               "".join(f"  antenne {a} : 0 cellules (0.00 %), 0.00 km2\n" for a in range(1, 5)),

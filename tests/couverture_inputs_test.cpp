@@ -1,6 +1,8 @@
 // couverture's input lines as users type them: the three separator rules,
 // numbers that do not fit a float, heights where a model has no value,
-// pattern blocks cut short and pattern files named with their extension.
+// pattern blocks cut short and pattern files named with their extension;
+// a file's bytes as messages show them, counts of one, and lists of
+// numbers typed as separate words.
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "antenna/pattern_file.h"
+#include "couverture/arguments.h"
 #include "couverture/inputs.h"
+#include "couverture/message_text.h"
 #include "couverture/validity.h"
 #include "link/link_budget.h"
 #include "pattern_generator.h"
@@ -250,6 +254,100 @@ TEST(LargeCity, BetweenItsTwoFormulasIsOutsideTheRange) {
     EXPECT_EQ(err.str(), *c.warning ? std::string("couverture: avertissement : hata-grande-ville : ") +
                                           c.warning + " ; les valeurs sont calculees quand meme\n"
                                     : std::string());
+  }
+}
+
+TEST(MessageText, AFilesBytesShownSafely) {
+  const std::string forty(40, 'a');
+  struct Case {
+    std::string bytes, shown;
+  };
+  const Case cases[] = {
+      {"12.5", "12.5"},
+      {"", ""},
+      // Control characters, DEL, and bytes of no UTF-8 character: one '?' each.
+      {std::string("1\x1b[2J\x00x", 7), "1?[2J?x"},
+      {"a\tb\x7f", "a?b?"},
+      {"caf\xe9", "caf?"},          // Latin-1: no UTF-8 character
+      {"caf\xc3\xa9", "caf\xc3\xa9"},  // U+00E9 in UTF-8, one character
+      {"\xc2\x85", "??"},          // U+0085, a C1 control character
+      {"\xc0\xaf", "??"},          // an overlong '/'
+      {"\xed\xa0\x80", "???"},     // a surrogate
+      {"\xe2\x82", "??"},          // a character cut short
+      // 40 characters shown whole; 41 cut to 37 and "...".
+      {forty, forty},
+      {forty + "b", std::string(37, 'a') + "..."},
+      // Counted in characters, not bytes: 41 two-byte characters.
+      {[] {
+         std::string e;
+         for (int i = 0; i < 41; ++i) e += "\xc3\xa9";
+         return e;
+       }(),
+       [] {
+         std::string e;
+         for (int i = 0; i < 37; ++i) e += "\xc3\xa9";
+         return e + "...";
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(shownText(c.bytes), c.shown);
+  }
+}
+
+TEST(MessageText, OneInTheSingular) {
+  EXPECT_EQ(counted(0, "ligne indefinie", "lignes indefinies"), "0 lignes indefinies");
+  EXPECT_EQ(counted(1, "ligne indefinie", "lignes indefinies"), "1 ligne indefinie");
+  EXPECT_EQ(counted(2, "ligne indefinie", "lignes indefinies"), "2 lignes indefinies");
+}
+
+TEST_F(InputLines, AFieldOfGarbageIsShownSafely) {
+  // 50 bytes of a binary file in the x field: 37 shown, control bytes as '?'.
+  const std::string garbage = "\x01\x02" + std::string(48, 'z');
+  EXPECT_EQ(antennaLine(garbage + " 0 0.03 0 0 900 20 3 motifs 1"),
+            "x : nombre attendu, « ??" + std::string(35, 'z') + "... » lu\n");
+  EXPECT_EQ(antennaLine("0 0 0.03 0 0 900 20 3 mot\x1b[31mifs 1"),
+            "fichier de diagrammes « DIR/mot?[31mifs.txt » introuvable ou illisible (fichier "
+            "ordinaire attendu)\n");
+  // One field: "1 lu", as liaison's French counts.
+  EXPECT_EQ(antennaLine("0"),
+            "10 champs attendus (x y z azimut tilt frequence puissance perte fichier numero), 1 "
+            "lu\n");
+}
+
+TEST(CommandLine, AListTypedAsSeparateWordsNamesItsForm) {
+  const std::vector<std::string> withValue{"--zone", "--mobile", "--origine", "-o"};
+  struct Case {
+    std::vector<std::string> args;
+    const char* problem;  // "" when parsed
+  };
+  const Case cases[] = {
+      {{"s.txt", "--zone", "-6", "18", "-24", "10"},
+       "--zone : XMIN,XMAX,YMIN,YMAX attendu en un seul argument, sans blanc, « -6 18 -24 10 » lu"},
+      {{"s.txt", "--zone", "-6,", "18,", "-24,", "10"},
+       "--zone : XMIN,XMAX,YMIN,YMAX attendu en un seul argument, sans blanc, « -6, 18, -24, 10 » "
+       "lu"},
+      {{"s.txt", "--zone=-6,18", "-24,10"},
+       "--zone : XMIN,XMAX,YMIN,YMAX attendu en un seul argument, sans blanc, « -6,18 -24,10 » lu"},
+      {{"s.txt", "--mobile", "45.5", "5.5", "0.002"},
+       "--mobile : X,Y,Z attendu en un seul argument, sans blanc, « 45.5 5.5 0.002 » lu"},
+      {{"s.txt", "--origine", "45.5", "5.5", "-o", "c.svg"},
+       "--origine : LAT,LON attendu en un seul argument, sans blanc, « 45.5 5.5 » lu"},
+      // A whole list, then an operand that is a number: no list split.
+      {{"--zone", "-6,18,-24,10", "12"}, ""},
+      // A value without commas and no number after it: the option's own
+      // reader says what it lacks.
+      {{"--zone", "1", "s.txt"}, ""},
+      // -o takes no list.
+      {{"-o", "1", "2"}, ""},
+      {{"s.txt", "-24"}, "option inconnue : -24"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    std::string problem;
+    const std::optional<Arguments> parsed = parse(c.args, withValue, {}, problem);
+    EXPECT_EQ(parsed.has_value(), *c.problem == 0);
+    EXPECT_EQ(problem, c.problem);
   }
 }
 

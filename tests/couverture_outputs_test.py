@@ -111,12 +111,14 @@ def main():
         # A destination that cannot be written fails before the map is
         # computed (no warning of the model, which comes after it), and
         # nothing is left of the other outputs.
-        for destination in ["dossier", "absent/c.svg"]:
+        for destination, reason in [("dossier", "Is a directory"),
+                                    ("absent/c.svg", "No such file or directory")]:
             before = snapshot(folder)
             got = run(map_ + ["-o", destination, "--grille", "g.csv", "--png", "p.png",
                               "--modele", "hata-urbain", "--z", "0.0015"], cwd=folder)
             check(got.returncode == 1 and not got.stdout and snapshot(folder) == before
-                  and got.stderr.decode() == f"couverture: {destination}: ecriture impossible\n",
+                  and got.stderr.decode()
+                  == f"couverture: {destination}: ecriture impossible : {reason}\n",
                   f"-o {destination}: {got.returncode} {got.stderr!r} {sorted(snapshot(folder))}")
 
         # A signal: the temporaries go, and the run ends by the signal.

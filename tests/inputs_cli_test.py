@@ -4,13 +4,85 @@ executables: standard input through the same bounded line reader as a
 file; decimal commas; options that do not fit a number; a model without a
 value at the mobile's height; pattern files named with their extension;
 antennes verifie on an empty file, a file without antenna and a block cut
-short."""
+short; outputs that cannot be written, named with the system's reason; a
+profile file's bytes shown safely; a list option typed in words."""
 import os
+import resource
 import shutil
+import signal
 import sys
 import tempfile
 
 from cli_support import Checks, run
+
+
+def limited_files():
+    """Files of at most 3000 bytes: a write past them fails with EFBIG
+    ("File too large") rather than ending the run with SIGXFSZ."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (3000, 3000))
+
+
+def outputs_and_words(couverture, folder, check):
+    """A write that fails says why, as the system says it, and names the
+    option's own file; nothing is left behind.  Bytes of a profile file in
+    a message: 40 characters at most, control bytes as '?'.  --zone given
+    in four words names its form."""
+    work = os.path.join(folder, "sorties")
+    os.mkdir(work)
+    shutil.copy(os.path.join(folder, "exemple.txt"), work)
+    with open(os.path.join(work, "s.txt"), "w") as f:
+        f.write("0 0 0.03 0 -2 900 20 3 exemple 1\n")
+    os.mkdir(os.path.join(work, "k_carte.png"))
+    before = sorted(os.listdir(work))
+    # A map of 40 x 40 cells: its SVG passes 3000 bytes, as does the KML's
+    # key, drawn before it; the cells' picture (two classes) does not.
+    small = [couverture, "carte", "s.txt", "--zone", "-1,1,-1,1", "--pas", "0.05"]
+    for args, limit, message in [
+        (["-o", "/dev/full"], None, "/dev/full: ecriture impossible : fichier ordinaire attendu"),
+        (["-o", "s.txt/c.svg"], None, "s.txt/c.svg: ecriture impossible : Not a directory"),
+        (["-o", "."], None, ".: ecriture impossible : Is a directory"),
+        (["-o", "c.svg"], limited_files, "c.svg: ecriture impossible : File too large"),
+        (["-o", "c.svg", "--origine", "45,5", "--kml", "k.kml"], None,
+         "k.kml: son image k_carte.png : ecriture impossible : Is a directory"),
+        (["-o", "c.svg", "--origine", "45,5", "--kml", "z.kml"], limited_files,
+         "z.kml: sa legende z_legende.png : ecriture impossible : File too large"),
+    ]:
+        got = run(small + args, cwd=work, preexec_fn=limit)
+        check(got.returncode == 1 and got.stderr.decode() == f"couverture: {message}\n"
+              and sorted(os.listdir(work)) == before,
+              f"carte {args}: {got.returncode} {got.stderr!r} {sorted(os.listdir(work))}")
+
+    # A profile of garbage: 42 bytes before the first separator, a NUL
+    # and an escape among them.
+    with open(os.path.join(work, "g.pfl"), "wb") as f:
+        f.write(b"\x00\x1b[2J" + b"z" * 37 + b" 100 1 2 3\n")
+    got = run([couverture, "itm", "--pfl", "g.pfl", "--frequence", "900", "--htx", "30",
+               "--hrx", "2"], cwd=work)
+    check(got.returncode == 1 and got.stderr.decode()
+          == "couverture: g.pfl:1: nombre attendu, « ??[2J" + "z" * 32 + "... » lu\n",
+          f"garbage profile: {got.stderr!r}")
+    with open(os.path.join(work, "court.pfl"), "w") as f:
+        f.write("3 100 1\n")
+    got = run([couverture, "itm", "--pfl", "court.pfl", "--frequence", "900", "--htx", "30",
+               "--hrx", "2"], cwd=work)
+    check(got.stderr.decode() == "couverture: court.pfl:1: np + 1 = 4 hauteurs attendues, 1 lue\n",
+          f"one height: {got.stderr!r}")
+
+    got = run([couverture, "carte", "s.txt", "--zone", "-6", "18", "-24", "10", "-o", "c.svg"],
+              cwd=work)
+    check(got.returncode == 2 and got.stderr.decode().splitlines()[0]
+          == "couverture: --zone : XMIN,XMAX,YMIN,YMAX attendu en un seul argument, sans blanc, "
+          "« -6 18 -24 10 » lu" and not os.path.exists(os.path.join(work, "c.svg")),
+          f"--zone in words: {got.stderr!r}")
+    # One cell (a zone of 0.1 km at a step of 0.1 km), said in the singular.
+    got = run([couverture, "carte", "s.txt", "--zone", "0,0.1,0,0.1", "--pas", "0.1", "-o", "c.svg"],
+              cwd=work)
+    lines = got.stdout.decode().splitlines()
+    check(got.returncode == 0 and lines[0] == "Grille : 1 x 1 cellules de 0.1 km (1 cellule)"
+          and lines[3].startswith("Seuil -100 dBm : 1 cellule (100.00 %)"),
+          f"a map of one cell: {lines}")
+    shutil.rmtree(work)
 
 
 def main():
@@ -144,6 +216,7 @@ def main():
               f"{site}:1: le bloc de l'antenne 1 de « {folder}/court.txt » s'arrete apres 29 "
               "lignes sur 742 : il y manque le tableau horizontal a partir de l'angle 9 et le "
               "tableau vertical\n", f"cut-short block: {short.returncode} {short.stderr!r}")
+        outputs_and_words(couverture, folder, check)
     return check.verdict()
 
 

@@ -62,6 +62,24 @@ def main():
                 failures += 1
                 print(f"{page}: SYNOPSIS of {tool} {command} lacks {missing} "
                       f"(help status {status}, options {sorted(described)})")
+    # Options that exclude each other: the help's entry of each, and the
+    # page's, names the other.
+    for page, program, *commands in groups:
+        if "carte" not in commands:
+            continue
+        help_text = subprocess.run([program, "carte", "--help"], capture_output=True,
+                                   timeout=20).stdout.decode()
+        with open(page, encoding="utf-8") as f:
+            roff = f.read().replace("\\-", "-")
+        for option, other in (("--visibilite", "--kml"), ("--kml", "--visibilite")):
+            entry = help_text.split("\n  " + option + " ", 1)
+            item = roff.split("\n.TP\n.B" + ("I " if option == "--kml" else " ") + option, 1)
+            entry = entry[1].split("\n  --", 1)[0] if len(entry) == 2 else ""
+            item = item[1].split("\n.TP\n", 1)[0] if len(item) == 2 else ""
+            if "exclut " + other not in entry or "exclut\n.BR " + other not in item:
+                failures += 1
+                print(f"{page}: {option} does not say it excludes {other} in both the help "
+                      f"({entry!r}) and the page")
     print(f"man pages: {len(args)} pages, {failures} findings")
     return 1 if failures else 0
 

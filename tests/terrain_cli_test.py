@@ -197,6 +197,109 @@ def near_grazing(cv, path, write, ridge):
               [("7.8", "0", seen)], f"carte {margin} m: {cells} {result.stderr!r}")
 
 
+def site_errors(cv, ridge, ridge_site, swapped, off_tile, path, write):
+    """A site's error names its line (or option) and its coordinates as
+    typed, and asks whether latitude and longitude were swapped where they
+    look it; mobiles of points off the ground or beyond the frame's 300 km
+    give undefined rows and one warning, the other rows as without them."""
+    suffix = " est hors de son etendue"
+    for args, status, start, end in [
+        # The second antenna typed longitude first: some 5,000 km away,
+        # while the swapped pair lies within 300 km.
+        (["carte", swapped, "--geo", "--origine", "45.5,5.5", "--terrain", ridge, "-o",
+          path("e.svg")], 2, f"couverture: {swapped}:2: le site de l'antenne 2 (« 5.45 45.5 ») a ",
+         " km de l'origine du repere (300 km au plus) ; latitude et longitude inversees ?"),
+        # A latitude beyond 90 whose pair reads as a latitude: swapped too.
+        (["points", write("lon.txt", "95.5 45.5 0.03 90 0 900 20 3 exemple 1\n"), "--geo"], 1,
+         f"{path('lon.txt')}:1: latitude 95.5 hors de [-90, 90], « 95.5 45.5 » lu"
+         " ; latitude et longitude inversees ?", ""),
+        # Off the tile (5 to 6 E), not swapped: no question.
+        (["profil", ridge_site, "--geo", "--terrain", ridge, "--mobile", "45.5,6.4,0.002", "-o",
+          path("e.svg")], 1,
+         f"couverture: --mobile : MNT « {ridge} » : le mobile (« 45.5,6.4,0.002 » : ", suffix),
+        (["profil", ridge_site, "--geo", "--terrain", ridge, "--mobile", "195.6,45.5,0.002", "-o",
+          path("e.svg")], 2,
+         "couverture: --mobile : latitude 195.6 hors de [-90, 90], « 195.6,45.5,0.002 » lu", "lu"),
+    ]:
+        result = cv(*args)
+        message = result.stderr.decode().splitlines()[0] if result.stderr else ""
+        check(result.returncode == status and message.startswith(start) and message.endswith(end)
+              and not os.path.exists(path("e.svg")),
+              f"site error {args[:2]}: {result.returncode} {message!r}")
+
+    # points: mobiles 3 (6.4 E, off the tile) and 4 (10 E, 4.5 degrees of
+    # longitude at 45.5 N, 351 km from the origin at 5.5 E) undefined.
+    far = write("loin.txt", "45.5 5.6 0.002\n45.6 5.9 0.002\n45.5 6.4 0.002\n45.5 10 0.002\n")
+    kept = write("proches.txt", "45.5 5.6 0.002\n45.6 5.9 0.002\n")
+    both = cv("points", ridge_site, far, "--geo", "--origine", "45.5,5.5", "--terrain", ridge)
+    near = cv("points", ridge_site, kept, "--geo", "--origine", "45.5,5.5", "--terrain", ridge)
+    lines = both.stdout.decode().splitlines()
+    check(both.returncode == 0 and lines[:3] == near.stdout.decode().splitlines()
+          and both.stderr.decode() == f"couverture: avertissement : 2 mobiles hors du MNT « {ridge} »"
+          " ou a plus de 300 km de l'origine du repere (le premier : "
+          f"{far}:3, « 45.5 6.4 ») : leurs lignes sont indefinies\n",
+          f"mobiles off the ground: {both.returncode} {both.stderr!r}")
+    figures = ["horizontal_dB", "vertical_dB", "distance_km", "propagation_dB", "puissance_dBm",
+               "sol_mobile_m", "visibilite", "fresnel"]
+    undefined = [r for r in rows(both.stdout) if r["mobile"] in ("3", "4")]
+    check(len(undefined) == 2 and all(r[f] == "indefini" for r in undefined for f in figures)
+          and all(r["sol_antenne_m"] == "100.00" for r in undefined), f"undefined rows {undefined}")
+    # One: said in the singular; --mobile named as the option.
+    one = cv("points", ridge_site, "--geo", "--terrain", ridge, "--mobile", "45.5,6.4,0.002")
+    check(one.returncode == 0 and one.stderr.decode() == "couverture: avertissement : 1 mobile hors "
+          f"du MNT « {ridge} » ou a plus de 300 km de l'origine du repere (--mobile, « 45.5,6.4,0.002 »)"
+          " : ses lignes sont indefinies\n", f"one mobile off the ground: {one.stderr!r}")
+    # Without a DEM, beyond 300 km only.
+    flat = cv("points", ridge_site, far, "--geo", "--origine", "45.5,5.5")
+    check(flat.returncode == 0 and flat.stderr.decode() == "couverture: avertissement : 1 mobile a "
+          f"plus de 300 km de l'origine du repere ({far}:4, « 45.5 10 ») : ses lignes sont indefinies\n"
+          and len(flat.stdout.decode().splitlines()) == 5, f"far mobile: {flat.stderr!r}")
+
+
+def terrain_folder(cv, ridge, ridge_site, path, folder):
+    """No output into a folder given to --terrain, whose every file joins
+    the mosaic; none onto an input (profil's --csv and --pfl too)."""
+    tiles = os.path.join(folder, "tuiles")
+    shutil.copytree(ridge, tiles)
+    tile = os.path.join(tiles, "N45E005.hgt")
+    with open(ridge_site, "rb") as f:
+        site_bytes = f.read()
+    with open(tile, "rb") as f:
+        tile_bytes = f.read()
+    profile = ["profil", ridge_site, "--geo", "--mobile", "45.5,5.6,0.002"]
+    for args, message in [
+        (["carte", ridge_site, "--geo", "--terrain", tiles, "-o", path("dossier.svg"), "--geotiff",
+          os.path.join(tiles, "c.tif")],
+         f"--geotiff « {tiles}/c.tif » : dans le dossier de --terrain « {tiles} », dont chaque "
+         "fichier est lu, rien n'est ecrit"),
+        (["carte", ridge_site, "--geo", "--terrain", tiles, "-o", path("dossier.svg"), "--kml",
+          os.path.join(tiles, "..", "tuiles", "c.kml")],
+         f"--kml « {tiles}/../tuiles/c.kml » : dans le dossier de --terrain « {tiles} », dont "
+         "chaque fichier est lu, rien n'est ecrit"),
+        (profile + ["--terrain", tiles, "-o", os.path.join(tiles, "p.svg")],
+         f"-o « {tiles}/p.svg » : dans le dossier de --terrain « {tiles} », dont chaque fichier "
+         "est lu, rien n'est ecrit"),
+        # Onto an input: the terrain named by its file, so that only the
+        # check of the inputs stands between the output and it.
+        (profile + ["--terrain", tile, "-o", path("sur_entree.svg"), "--csv", ridge_site],
+         f"--csv « {ridge_site} » : c'est le fichier lu « {ridge_site} », rien n'est ecrit"),
+        (profile + ["--terrain", tile, "-o", path("sur_entree.svg"), "--pfl", tile],
+         f"--pfl « {tile} » : c'est le fichier lu « {tile} », rien n'est ecrit"),
+    ]:
+        result = cv(*args)
+        with open(ridge_site, "rb") as f:
+            site_now = f.read()
+        with open(tile, "rb") as f:
+            tile_now = f.read()
+        check(result.returncode == 2 and result.stderr.decode().splitlines()[:1]
+              == ["couverture: " + message] and sorted(os.listdir(tiles)) == ["N45E005.hgt"]
+              and site_now == site_bytes and tile_now == tile_bytes
+              and not os.path.exists(path("dossier.svg"))
+              and not os.path.exists(path("sur_entree.svg")),
+              f"{args[-2:]}: {result.returncode} {result.stderr!r}")
+    shutil.rmtree(tiles)
+
+
 def main():
     couverture, liaison, source, fixtures = sys.argv[1:5]
     with Folder() as work:
@@ -520,6 +623,9 @@ def main():
         # The tile spans 5 to 6 E: the third mobile is the first beyond it.
         off_tile = write("hors.txt", "45.5 5.6 0.002\n45.6 5.9 0.002\n45.5 6.4 0.002\n45.5 7 0.002\n")
         low_site = write("low.txt", "# sous ITM\n45.5 5.4 0.0004 90 0 900 20 3 exemple 1\n")
+        off_antenna = write("antenne_hors.txt", "45.5 6.4 0.03 90 0 900 20 3 exemple 1\n")
+        swapped = write("inverse.txt", "45.5 5.4 0.03 90 0 900 20 3 exemple 1\n"
+                        "5.45 45.5 0.03 90 0 900 20 3 exemple 1\n")
         cases = [
             # ITM has no value under 0.5 m: refused before any cell, as Hata at 0 m.
             (["carte", ridge_site, "--geo", "--terrain", ridge, "--modele", "itm"], 2,
@@ -533,8 +639,11 @@ def main():
              "not_a_dem.hgt"),
             (["carte", bad, "--geo", "--terrain", ridge], 1, "bad.txt:2: latitude 95"),
             (["points", ridge_site, mobiles, "--geo", "--terrain", ridge], 1, "m.txt:2: longitude 195.6"),
-            (["points", ridge_site, off_tile, "--geo", "--terrain", ridge], 1,
-             "» : le mobile 3 (78.156, 0.486478 km) est hors de son etendue"),
+            # An antenna off the ground stays an error, and so does profil's mobile.
+            (["points", off_antenna, off_tile, "--geo", "--terrain", ridge], 1,
+             f"couverture: {off_antenna}:1: MNT « {ridge} » : l'antenne 1 (« 45.5 6.4 » : "),
+            (["points", swapped, off_tile, "--geo", "--origine", "45.5,5.5", "--terrain", ridge], 2,
+             f"couverture: {swapped}:2: l'antenne 2 (« 5.45 45.5 ») a "),
             (["carte", path("frame.txt"), "--terrain", ridge], 2, "--origine"),
             (["carte", path("frame.txt"), "--geotiff", path("e.tif")], 2, "--origine"),
             (["carte", ridge_site, "--geo", "--terrain", ridge, "--zone", "-5,5,40,60"], 1,
@@ -570,12 +679,18 @@ def main():
                                                             "e_carte.png", "e_legende.png")),
                   f"{args[2:]}: an output was written")
             check(not any(".tmp-" in n for n in os.listdir(folder)), f"{args[2:]}: a temporary left")
-        # A void in points: the row is undefined, said once.
+        site_errors(cv, ridge, ridge_site, swapped, off_tile, path, write)
+        terrain_folder(cv, ridge, ridge_site, path, folder)
+
+        # A void in points: the row is undefined, said once, in the
+        # singular for its one row.
         site = write("void.txt", "45.5 5.45 0.03 90 0 900 20 3 exemple 1\n")
         result = cv("points", site, "--geo", "--mobile", "45.5,5.5,0.002", "--terrain", plateau)
         row = rows(result.stdout)[0]
         check(result.returncode == 0 and row["puissance_dBm"] == "indefini" and
-              row["sol_mobile_m"] == "indefini" and b"vide du modele de terrain" in result.stderr,
+              row["sol_mobile_m"] == "indefini" and result.stderr.decode().splitlines() ==
+              ["couverture: avertissement : 1 ligne indefinie : le trajet passe par un vide du "
+               "modele de terrain"],
               f"void in points: {row} {result.stderr!r}")
     return check.verdict()
 

@@ -22,6 +22,7 @@
 #include "couverture/kml.h"
 #include "couverture/csv.h"
 #include "couverture/map_svg.h"
+#include "couverture/message_text.h"
 #include "couverture/png_raster.h"
 #include "couverture/progress.h"
 #include "couverture/points.h"
@@ -58,11 +59,6 @@ struct GroundSummary {
   const UndefinedPaths* paths = nullptr;  // the pairs without a value, by antenna
 };
 
-// "1 cellule", "12 cellules", and the like: the plural for 0 and above 1.
-std::string counted(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + ' ' + (n == 1 ? one : many);
-}
-
 // Under the undefined cells, the pairs without a value by antenna and
 // reason, and the cells that took another antenna's value: nothing when
 // every pair has one.
@@ -88,12 +84,12 @@ void writeSummary(std::ostream& out, const Grid& grid, const Tally& tally, doubl
   auto share = [&](std::uint64_t n) {
     // No cell has no area, even where a cell's own is beyond a double.
     const double area = n == 0 ? 0 : static_cast<double>(n) * cellArea;
-    return format("%llu cellules (%.2f %%), ", static_cast<unsigned long long>(n),
-                  100.0 * static_cast<double>(n) / static_cast<double>(tally.cells)) +
+    return counted(n, "cellule", "cellules") +
+           format(" (%.2f %%), ", 100.0 * static_cast<double>(n) / static_cast<double>(tally.cells)) +
            (std::isfinite(area) ? format("%.2f km2", area) : std::string("surface indefinie"));
   };
-  out << format("Grille : %u x %u cellules de %g km (%llu cellules)\n", grid.width, grid.height,
-                grid.step, static_cast<unsigned long long>(tally.cells));
+  out << format("Grille : %u x %u cellules de %g km (", grid.width, grid.height, grid.step)
+      << counted(tally.cells, "cellule", "cellules") << ")\n";
   out << "Cellules indefinies : " << tally.undefined;
   if (ground.shown) {
     out << " (dont " << ground.voidCells << " sur un vide du modele de terrain";
@@ -180,7 +176,8 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
     std::vector<NamedPoint> named;
     for (std::size_t a = 0; a < antennas->size(); ++a)
       named.push_back({"le site de l'antenne " + std::to_string(a + 1),
-                       {(*antennas)[a].antenna.position.x, (*antennas)[a].antenna.position.y}});
+                       {(*antennas)[a].antenna.position.x, (*antennas)[a].antenna.position.y},
+                       &(*antennas)[a].source});
     std::vector<NamedPoint> reach = named;
     for (const Corner corner : {Corner::NorthWest, Corner::NorthEast, Corner::SouthWest, Corner::SouthEast}) {
       const bool west = corner == Corner::NorthWest || corner == Corner::SouthWest;
@@ -254,9 +251,17 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
   OutputFile* const kmlFile = open(options.kml);
   OutputFile* const pngFile = open(options.png);
   OutputFile& svg = *open(options.svg);
+  // A file that fails, named as its option names it: a picture of the KML
+  // after the KML.
+  const auto writeFailure = [&](const OutputFile& file) {
+    std::string named = file.path() + ": ";
+    if (&file == kmlMapFile) named = options.kml + ": son image " + file.path() + " : ";
+    if (&file == kmlKeyFile) named = options.kml + ": sa legende " + file.path() + " : ";
+    return "couverture: " + named + "ecriture impossible : " + file.reason() + "\n";
+  };
   for (const std::unique_ptr<OutputFile>& file : outputs) {
     if (!file->opened()) {
-      err << "couverture: " << file->path() << ": ecriture impossible\n";
+      err << writeFailure(*file);
       return 1;
     }
   }
@@ -459,6 +464,12 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
                                 : std::nullopt;
     if (!corners || !copyScratchFile(overlay.get(), kmlMapFile->stream()) ||
         !writeKeyPng(kmlKeyFile->stream(), options.threshold)) {
+      // A picture that could not be written is named with its reason.
+      for (const OutputFile* file : {kmlMapFile, kmlKeyFile})
+        if (file->reason() != "" && corners) {
+          err << writeFailure(*file);
+          return 1;
+        }
       err << "couverture: " << options.kml << ": ecriture du KML impossible\n";
       return 1;
     }
@@ -469,7 +480,7 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
   for (const std::unique_ptr<OutputFile>& file : outputs) files.push_back(file.get());
   const CommitFailure failure = commitTogether(files);
   if (failure.failed) {
-    err << "couverture: " << failure.failed->path() << ": ecriture impossible\n";
+    err << writeFailure(*failure.failed);
     if (!failure.replaced.empty()) {
       err << "couverture: sorties deja remplacees :";
       for (const OutputFile* file : failure.replaced) err << ' ' << file->path();

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "console/format.h"
+#include "couverture/message_text.h"
 
 namespace liaison {
 
@@ -43,11 +44,25 @@ const HeightDomain* terrainHeights(TerrainModel model) {
   return model == TerrainModel::Itm ? &kItm : nullptr;
 }
 
+std::string sitePlace(const NamedPoint& site) {
+  if (!site.source) return "";
+  const std::string& where = site.source->where;
+  // An option as the command line's messages name it, a line as a file's.
+  return where + (where.rfind("--", 0) == 0 ? " : " : ": ");
+}
+
+std::string siteText(const NamedPoint& site) {
+  return site.source ? site.name + " (« " + site.source->typed + " »)" : site.name;
+}
+
 bool withinRange(const std::vector<NamedPoint>& sites, std::ostream& err) {
-  std::string problem;
+  std::string problem, unused;
   for (const NamedPoint& site : sites)
-    if (!withinFrameRange(site.point, site.name, problem)) {
-      err << "couverture: " << problem << '\n';
+    if (!withinFrameRange(site.point, siteText(site), problem)) {
+      err << "couverture: " << sitePlace(site) << problem;
+      if (site.source && site.source->swapped && withinFrameRange(*site.source->swapped, "", unused))
+        err << kSwappedHint;
+      err << '\n';
       return false;
     }
   return true;
@@ -66,7 +81,8 @@ FrameBox boxOf(const std::vector<NamedPoint>& sites) {
 }
 
 std::optional<Ground> loadGround(const TerrainOptions& options, const Frame& frame, FrameBox box,
-                                 const std::vector<NamedPoint>& sites, std::ostream& err) {
+                                 const std::vector<NamedPoint>& sites, std::ostream& err,
+                                 std::vector<bool>* left) {
   std::string problem;
   std::optional<Dem> dem = Dem::open(options.dems, problem);
   if (!dem) {
@@ -75,13 +91,28 @@ std::optional<Ground> loadGround(const TerrainOptions& options, const Frame& fra
   }
   std::vector<FramePoint> points;
   for (const NamedPoint& site : sites) points.push_back(site.point);
-  if (const std::size_t outside = dem->firstOutside(frame, points); outside < sites.size()) {
-    const NamedPoint& site = sites[outside];
-    err << "couverture: MNT « " << dem->name() << " » : " << site.name << " ("
-        << format("%g", site.point.x) << ", " << format("%g", site.point.y)
-        << " km) est hors de son etendue\n";
-    return std::nullopt;
+  const std::vector<bool> outside = dem->outsideEach(frame, points);
+  if (left) left->assign(sites.size(), false);
+  std::vector<NamedPoint> kept;
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    const NamedPoint& site = sites[i];
+    if (!outside[i]) {
+      kept.push_back(site);
+    } else if (left && site.mayLeave) {
+      (*left)[i] = true;
+    } else {
+      err << "couverture: " << sitePlace(site) << "MNT « " << dem->name() << " » : " << site.name
+          << " (" << (site.source ? "« " + site.source->typed + " » : " : std::string())
+          << format("%g", site.point.x) << ", " << format("%g", site.point.y)
+          << " km) est hors de son etendue";
+      if (site.source && site.source->swapped &&
+          !dem->outsideEach(frame, {*site.source->swapped}).front())
+        err << kSwappedHint;
+      err << '\n';
+      return std::nullopt;
+    }
   }
+  if (left && kept.size() < sites.size()) box = boxOf(kept);
   box.xMin -= kRegionMarginKm;
   box.xMax += kRegionMarginKm;
   box.yMin -= kRegionMarginKm;
@@ -281,13 +312,13 @@ void UndefinedPaths::printWarnings(std::ostream& err) const {
       err << "couverture: avertissement : itm : " << itm::warningText(1u << k) << '\n';
 }
 
-void UndefinedPaths::print(std::ostream& err, const char* what) const {
+void UndefinedPaths::print(std::ostream& err, const char* one, const char* many) const {
   printWarnings(err);
   if (all_.voids > 0)
-    err << "couverture: avertissement : " << all_.voids << ' ' << what << " : le trajet passe par un vide du modele de terrain\n";
+    err << "couverture: avertissement : " << counted(all_.voids, one, many) << " : le trajet passe par un vide du modele de terrain\n";
   for (std::size_t i = 0; i < UndefinedCounts::kReasons; ++i)
     if (all_.itmReasons[i] > 0)
-      err << "couverture: avertissement : " << all_.itmReasons[i] << ' ' << what << " : itm ne donne pas de valeur : "
+      err << "couverture: avertissement : " << counted(all_.itmReasons[i], one, many) << " : itm ne donne pas de valeur : "
           << itm::undefinedText(static_cast<itm::Undefined>(i)) << '\n';
 }
 

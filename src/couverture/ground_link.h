@@ -39,24 +39,37 @@ struct Ground {
   double stepM = 0;  // the profile's largest spacing
 };
 
-// A site named for the messages: "l'antenne 2", "le mobile 5".
+// A site named for the messages: "l'antenne 2", "le mobile 5", with the
+// line (or option) that gave it and its coordinates as typed.
 struct NamedPoint {
   std::string name;
   FramePoint point;
+  const SiteSource* source = nullptr;  // none for a corner of a map's zone
+  bool mayLeave = false;  // a mobile of points: off the ground, its rows are undefined
 };
 
 // Whether every site lies within kFrameRangeKm of the frame's origin;
-// if not, a message on err names the first that does not and its distance.
+// if not, a message on err names the first that does not, where it was
+// given and its distance.
 bool withinRange(const std::vector<NamedPoint>& sites, std::ostream& err);
+
+// "sites.txt:3: " or "--mobile : " before a message on a site; nothing
+// for a site of no input.
+std::string sitePlace(const NamedPoint& site);
+// "l'antenne 2 (« 45.2 5.1 »)": the site's name and its coordinates as typed.
+std::string siteText(const NamedPoint& site);
 
 // The box of the sites.
 FrameBox boxOf(const std::vector<NamedPoint>& sites);
 
 // Opens the DEM, checks that every site lies within its extent and reads
 // the samples of box (which holds the sites); nothing, with a message on
-// err naming the file, the site or the corner, otherwise.
+// err naming the file, the site or the corner, otherwise.  With left, a
+// site that mayLeave and lies outside is no error: left says which did,
+// and the box read is that of the others.
 std::optional<Ground> loadGround(const TerrainOptions& options, const Frame& frame, FrameBox box,
-                                 const std::vector<NamedPoint>& sites, std::ostream& err);
+                                 const std::vector<NamedPoint>& sites, std::ostream& err,
+                                 std::vector<bool>* left = nullptr);
 
 // The heights a terrain model has values for (ITM's 0.5 to 3000 m), to
 // refuse a site before any path; nothing for a model without a bound.
@@ -144,8 +157,8 @@ class UndefinedPaths {
   std::uint64_t servedWithout() const { return servedWithout_; }
   // "couverture: avertissement : itm : ..." once per kind of warning,
   // then "couverture: avertissement : N WHAT : reason" per reason (WHAT
-  // "lignes indefinies", say).
-  void print(std::ostream& err, const char* what) const;
+  // one "ligne indefinie" or many "lignes indefinies", say).
+  void print(std::ostream& err, const char* one, const char* many) const;
   // The warnings alone.
   void printWarnings(std::ostream& err) const;
 

@@ -17,10 +17,19 @@
 
 namespace liaison {
 
+// Where a site was given, for the messages that name it once its line is
+// read (off the ground's extent, too far from the origin).
+struct SiteSource {
+  std::string where;  // "sites.txt:3", "entree standard:2", "--mobile"
+  std::string typed;  // its x and y as typed, through shownText
+  std::optional<FramePoint> swapped;  // SiteFrame::swapped of them
+};
+
 struct SiteAntenna {
   Antenna antenna;     // the ten answers and the chosen block of its pattern file
   AntennaTerms terms;  // worked once for every mobile
   std::string patternFile;  // the pattern file read, as opened
+  SiteSource source;
 };
 
 // The fields of a line of ANTENNES or MOBILES are split by the rule of
@@ -61,9 +70,11 @@ struct MobileDefaults {
 
 // MOBILES: "x y z gain perte" or "x y z" a line; "-" reads standardInput
 // through the same line reader, to its first Ctrl-Z.  x and y converted
-// by sites, when given, as readAntennas does.
+// by sites, when given, as readAntennas does; each mobile's source in
+// sources, when given.
 std::optional<std::vector<Mobile>> readMobiles(const std::string& path, MobileDefaults defaults,
                                                ByteSource& standardInput, std::ostream& err,
-                                               SiteFrame* sites = nullptr);
+                                               SiteFrame* sites = nullptr,
+                                               std::vector<SiteSource>* sources = nullptr);
 
 }  // namespace liaison

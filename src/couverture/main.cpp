@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "console/decimal.h"
+#include "console/format.h"
 #include "couverture/carte.h"
 #include "couverture/coordinates_text.h"
 #include "couverture/ground_link.h"
 #include "couverture/itm_options.h"
 #include "couverture/terrain_options.h"
 #include "couverture/itm_command.h"
+#include "couverture/message_text.h"
 #include "couverture/points.h"
 #include "couverture/profil.h"
 #include "console/command_line.h"
@@ -91,12 +93,14 @@ const char* const kMapHelp =
     "  --fils N           fils de calcul (par defaut tous les coeurs)\n"
     "  --visibilite       avec --terrain, la carte de la visibilite directe (vue d'au\n"
     "                     moins une antenne, masquee, indefinie) au lieu de la\n"
-    "                     puissance ; --geotiff y ecrit 1 (vue), 0 (masquee), NaN\n"
+    "                     puissance ; --geotiff y ecrit 1 (vue), 0 (masquee), NaN ;\n"
+    "                     exclut --kml\n"
     "  --geotiff F.tif    la meilleure puissance en GeoTIFF float32 (dBm, NaN\n"
     "                     indefini) dans le repere (+proj=aeqd) ; demande --origine,\n"
     "                     --geo ou --crs\n"
     "  --kml F.kml        la carte pour un globe virtuel, avec F_carte.png et\n"
-    "                     F_legende.png a cote ; demande --origine, --geo ou --crs\n";
+    "                     F_legende.png a cote ; demande --origine, --geo ou --crs ;\n"
+    "                     exclut --visibilite\n";
 
 int usage(const std::string& message, const char* help) {
   return liaison::usageError("couverture", message, help);
@@ -213,6 +217,27 @@ std::vector<std::string> withGroundOptions(std::vector<std::string> names) {
   return names;
 }
 
+// One warning for the mobiles whose rows are undefined since they lie
+// beyond the frame's range or off the ground, naming the first.
+void warnUnplaced(const std::vector<bool>& unplaced, const std::vector<liaison::SiteSource>& sources,
+                  const liaison::Dem* dem, const liaison::Frame* frame) {
+  const auto first = std::find(unplaced.begin(), unplaced.end(), true);
+  if (first == unplaced.end()) return;
+  const auto n = static_cast<std::uint64_t>(std::count(unplaced.begin(), unplaced.end(), true));
+  const liaison::SiteSource& source = sources[static_cast<std::size_t>(first - unplaced.begin())];
+  std::cerr << "couverture: avertissement : " << liaison::counted(n, "mobile", "mobiles") << ' '
+            << (dem ? "hors du MNT « " + dem->name() + " » ou " : std::string()) << "a plus de "
+            << liaison::format("%g", liaison::kFrameRangeKm) << " km de l'origine du repere ("
+            << (n == 1 ? "" : "le premier : ") << source.where << ", « " << source.typed
+            << " ») : " << (n == 1 ? "ses lignes sont indefinies" : "leurs lignes sont indefinies");
+  // Swapped, the first would have had a place.
+  std::string unused;
+  if (source.swapped && liaison::withinFrameRange(*source.swapped, "", unused) &&
+      (!dem || !dem->outsideEach(*frame, {*source.swapped}).front()))
+    std::cerr << liaison::kSwappedHint;
+  std::cerr << '\n';
+}
+
 int points(const std::vector<std::string>& arguments) {
   std::string problem;
   std::vector<std::string> args = arguments;
@@ -259,50 +284,74 @@ int points(const std::vector<std::string>& arguments) {
                             liaison::terrainHeights(options.terrainModel));
   if (!antennas) return 1;
   std::vector<liaison::Mobile> mobiles;
+  std::vector<liaison::SiteSource> sources;
   if (typedMobile) {
+    const std::string& text = a->values.at("--mobile");
     const std::optional<liaison::FramePoint> at =
         converting ? (*converting)(typedMobile->x, typedMobile->y, problem)
                    : liaison::FramePoint{typedMobile->x, typedMobile->y};
-    if (!at) return usage("--mobile : " + problem, kPointsHelp);
+    if (!at)
+      return usage("--mobile : " + problem + ", « " + liaison::shownText(text) + " » lu" +
+                       (converting->longitudeFirst(typedMobile->x, typedMobile->y) ? liaison::kSwappedHint : ""),
+                   kPointsHelp);
     liaison::Mobile mobile;
     mobile.set(liaison::Vector3(static_cast<float>(at->x), static_cast<float>(at->y),
                                 static_cast<float>(typedMobile->z)),
                defaults.gain, defaults.loss);
     mobiles.push_back(mobile);
+    sources.push_back({"--mobile", liaison::shownText(text),
+                       converting ? converting->swapped(typedMobile->x, typedMobile->y) : std::nullopt});
   } else {
     const std::string mobilesPath = a->positional.size() == 2 ? a->positional[1] : "-";
     liaison::StandardInput standardInput;
-    std::optional<std::vector<liaison::Mobile>> read =
-        liaison::readMobiles(mobilesPath, defaults, standardInput, std::cerr, converting);
+    std::optional<std::vector<liaison::Mobile>> read = liaison::readMobiles(
+        mobilesPath, defaults, standardInput, std::cerr, converting, &sources);
     if (!read) return 1;
     mobiles = std::move(*read);
   }
   std::optional<liaison::Ground> ground;
+  // Mobiles beyond the frame's range or off the ground: their rows undefined.
+  std::vector<bool> unplaced(mobiles.size(), false);
   if (terrain.earth()) {
     std::vector<liaison::NamedPoint> named;
     for (std::size_t i = 0; i < antennas->size(); ++i)
       named.push_back({"l'antenne " + std::to_string(i + 1),
-                       {(*antennas)[i].antenna.position.x, (*antennas)[i].antenna.position.y}});
-    for (std::size_t i = 0; i < mobiles.size(); ++i)
-      named.push_back({"le mobile " + std::to_string(i + 1),
-                       {mobiles[i].position.x, mobiles[i].position.y}});
+                       {(*antennas)[i].antenna.position.x, (*antennas)[i].antenna.position.y},
+                       &(*antennas)[i].source});
     if (!liaison::withinRange(named, std::cerr)) return liaison::kUsageStatus;
+    std::vector<std::size_t> placed;  // the mobiles in range, as named after the antennas
+    for (std::size_t i = 0; i < mobiles.size(); ++i) {
+      const liaison::FramePoint point{mobiles[i].position.x, mobiles[i].position.y};
+      if (!liaison::withinFrameRange(point, "", problem)) {
+        unplaced[i] = true;
+        continue;
+      }
+      placed.push_back(i);
+      named.push_back({"le mobile " + std::to_string(i + 1), point, &sources[i], true});
+    }
     if (terrain.terrain()) {
-      ground = liaison::loadGround(terrain, *sites->frame(), liaison::boxOf(named), named, std::cerr);
+      std::vector<bool> left;
+      ground = liaison::loadGround(terrain, *sites->frame(), liaison::boxOf(named), named,
+                                   std::cerr, &left);
       if (!ground) return 1;
+      for (std::size_t k = 0; k < placed.size(); ++k)
+        if (left[antennas->size() + k]) unplaced[placed[k]] = true;
       // Every pair's profile laid out before any row is written.
       for (const liaison::SiteAntenna& site : *antennas)
-        for (const liaison::Mobile& mobile : mobiles)
-          if (!liaison::pairLayout(*ground, site.antenna, {mobile.position.x, mobile.position.y},
-                                   problem)) {
+        for (std::size_t m = 0; m < mobiles.size(); ++m)
+          if (!unplaced[m] &&
+              !liaison::pairLayout(*ground, site.antenna,
+                                   {mobiles[m].position.x, mobiles[m].position.y}, problem)) {
             std::cerr << "couverture: --pas-profil : " << problem << '\n';
             return 1;
           }
       options.ground = &*ground;
       options.itm = &itmParameters;
     }
+    options.unplaced = &unplaced;
   }
   liaison::writePoints(std::cout, std::cerr, *antennas, mobiles, options);
+  warnUnplaced(unplaced, sources, ground ? &ground->dem : nullptr, sites ? sites->frame() : nullptr);
   return 0;
 }
 

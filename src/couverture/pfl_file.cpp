@@ -6,6 +6,7 @@
 
 #include "console/command_line.h"
 #include "console/decimal.h"
+#include "couverture/message_text.h"
 #include "platform/raw_file.h"
 
 namespace liaison {
@@ -56,14 +57,14 @@ std::optional<PflProfile> parseProfile(std::string_view text, const std::string&
     const std::string_view word(text.data() + at, end - at);
     const std::optional<double> value = wholeDouble(word);
     if (!value || !std::isfinite(*value))
-      return fail("nombre attendu, « " + std::string(word.substr(0, 40)) + " » lu");
+      return fail("nombre attendu, « " + shownText(word) + " » lu");
     if (count == 0) {
       if (*value != std::floor(*value) || *value < 2 || *value > kMostIntervals)
-        return fail("nombre d'intervalles np entier de 2 a 10000000 attendu, « " + std::string(word) + " » lu");
+        return fail("nombre d'intervalles np entier de 2 a 10000000 attendu, « " + shownText(word) + " » lu");
       profile.intervals = static_cast<std::size_t>(*value);
       profile.heights.reserve(profile.intervals + 1);
     } else if (count == 1) {
-      if (!(*value > 0)) return fail("longueur xi des intervalles positive attendue (m), « " + std::string(word) + " » lu");
+      if (!(*value > 0)) return fail("longueur xi des intervalles positive attendue (m), « " + shownText(word) + " » lu");
       profile.spacing = *value;
     } else {
       if (profile.heights.size() == profile.intervals + 1)
@@ -81,7 +82,7 @@ std::optional<PflProfile> parseProfile(std::string_view text, const std::string&
   if (count < 2) return fail("profil incomplet : np, xi puis np + 1 hauteurs attendus");
   if (profile.heights.size() != profile.intervals + 1)
     return fail("np + 1 = " + std::to_string(profile.intervals + 1) + " hauteurs attendues, " +
-                std::to_string(profile.heights.size()) + " lues");
+                counted(profile.heights.size(), "lue", "lues"));
   return profile;
 }
 

@@ -1,6 +1,7 @@
 #include "couverture/points.h"
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -98,6 +99,12 @@ namespace {
 
 std::string shownMetres(double value, bool exact) { return shown(static_cast<float>(value), exact); }
 
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+bool unplaced(const PointsOptions& options, std::size_t m) {
+  return options.unplaced && (*options.unplaced)[m];
+}
+
 // The rows over the ground: a profile per pair.
 void writeGroundPoints(std::ostream& out, std::ostream& err, const std::vector<SiteAntenna>& antennas,
                        const std::vector<Mobile>& mobiles, const PointsOptions& options) {
@@ -125,6 +132,13 @@ void writeGroundPoints(std::ostream& out, std::ostream& err, const std::vector<S
   for (std::size_t m = 0; m < mobiles.size(); ++m) {
     const Mobile& mobile = mobiles[m];
     for (std::size_t a = 0; a < antennas.size(); ++a) {
+      if (unplaced(options, m)) {
+        pairs[a] = GroundPair{};
+        pairs[a].budget = {kNaN, kNaN, kNaN, kNaN, kNaN};
+        pairs[a].groundMobileM = kNaN;
+        budgets[a] = pairs[a].budget;
+        continue;
+      }
       pairs[a] = groundPair(ground, sites[a], mobile, request, buffer, checked ? &warnings : nullptr,
                             m * antennas.size() + a);
       budgets[a] = pairs[a].budget;
@@ -147,7 +161,7 @@ void writeGroundPoints(std::ostream& out, std::ostream& err, const std::vector<S
     }
   }
   warnings.print(err);
-  undefined.print(err, "lignes indefinies");
+  undefined.print(err, "ligne indefinie", "lignes indefinies");
 }
 
 }  // namespace
@@ -165,6 +179,10 @@ void writePoints(std::ostream& out, std::ostream& err, const std::vector<SiteAnt
   for (std::size_t m = 0; m < mobiles.size(); ++m) {
     const Mobile& mobile = mobiles[m];
     for (std::size_t a = 0; a < antennas.size(); ++a) {
+      if (unplaced(options, m)) {
+        budgets[a] = {kNaN, kNaN, kNaN, kNaN, kNaN};
+        continue;
+      }
       budgets[a] = linkBudget(antennas[a].antenna, antennas[a].terms, mobile, options.choices);
       if (checked)
         warnings.check(pathLossInputs(antennas[a].antenna, mobile), m * antennas.size() + a);

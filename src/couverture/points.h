@@ -23,6 +23,9 @@ struct PointsOptions {
   const Ground* ground = nullptr;
   TerrainModel terrainModel = TerrainModel::None;
   const itm::Parameters* itm = nullptr;  // under ITM
+  // The mobiles without a place in the frame's range or on the ground,
+  // when given: every figure of their rows undefined.
+  const std::vector<bool>* unplaced = nullptr;
 };
 
 // The header, then a row per mobile and antenna (or per mobile); when a

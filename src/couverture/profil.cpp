@@ -13,6 +13,7 @@
 #include "couverture/coordinates_text.h"
 #include "couverture/ground_link.h"
 #include "couverture/inputs.h"
+#include "couverture/message_text.h"
 #include "couverture/profil_svg.h"
 #include "couverture/terrain_options.h"
 #include "link/link_budget.h"
@@ -117,7 +118,7 @@ int runProfile(const std::vector<std::string>& arguments, std::ostream& out, std
   if (a->values.count("--pfl")) pfl = std::make_unique<OutputFile>(a->values.at("--pfl"));
   for (const OutputFile* file : {&svg, csv.get(), pfl.get()})
     if (file && !file->opened()) {
-      err << "couverture: " << file->path() << ": ecriture impossible\n";
+      err << "couverture: " << file->path() << ": ecriture impossible : " << file->reason() << '\n';
       return 1;
     }
 
@@ -131,24 +132,30 @@ int runProfile(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   const SiteAntenna& site = (*antennas)[static_cast<std::size_t>(antennaNumber - 1)];
   const std::string antennaName = "antenne " + std::to_string(antennaNumber);
+  const std::string& mobileText = a->values.at("--mobile");
   const std::optional<FramePoint> mobilePoint = (*sites)(typedMobile->x, typedMobile->y, problem);
-  if (!mobilePoint) return usage("--mobile : " + problem);
+  if (!mobilePoint)
+    return usage("--mobile : " + problem + ", « " + shownText(mobileText) + " » lu" +
+                 (sites->longitudeFirst(typedMobile->x, typedMobile->y) ? kSwappedHint : ""));
+  const SiteSource mobileSource{"--mobile", shownText(mobileText),
+                                sites->swapped(typedMobile->x, typedMobile->y)};
   Mobile mobile;
   mobile.set(Vector3(static_cast<float>(mobilePoint->x), static_cast<float>(mobilePoint->y),
                      static_cast<float>(typedMobile->z)),
              0, 0);
   const FramePoint antennaPoint{site.antenna.position.x, site.antenna.position.y};
   const FramePoint mobileAt{mobile.position.x, mobile.position.y};
-  if (!withinFrameRange(antennaPoint, "l'" + antennaName, problem) ||
-      !withinFrameRange(mobileAt, "le mobile", problem)) {
-    err << "couverture: " << problem << '\n';
+  if (!withinRange({{"l'" + antennaName, antennaPoint, &site.source},
+                    {"le mobile", mobileAt, &mobileSource}},
+                   err))
     return 2;
-  }
   const FrameBox box{std::min(antennaPoint.x, mobileAt.x), std::max(antennaPoint.x, mobileAt.x),
                      std::min(antennaPoint.y, mobileAt.y), std::max(antennaPoint.y, mobileAt.y)};
   const std::optional<Ground> ground =
       loadGround(terrain, *sites->frame(), box,
-                 {{"le site de l'" + antennaName, antennaPoint}, {"le mobile", mobileAt}}, err);
+                 {{"le site de l'" + antennaName, antennaPoint, &site.source},
+                  {"le mobile", mobileAt, &mobileSource}},
+                 err);
   if (!ground) return 1;
   const std::optional<ProfileLayout> layout = pairLayout(*ground, site.antenna, mobileAt, problem);
   if (!layout) {
@@ -210,7 +217,8 @@ int runProfile(const std::vector<std::string>& arguments, std::ostream& out, std
     if (file) files.push_back(file);
   const CommitFailure failure = commitTogether(files);
   if (failure.failed) {
-    err << "couverture: " << failure.failed->path() << ": ecriture impossible\n";
+    err << "couverture: " << failure.failed->path()
+        << ": ecriture impossible : " << failure.failed->reason() << '\n';
     return 1;
   }
 

@@ -6,6 +6,7 @@
 
 namespace liaison {
 
+
 std::optional<SiteFrame> SiteFrame::create(SiteCoordinates coordinates, const std::string& crs,
                                            std::optional<GeoPoint> origin, std::string& problem) {
   SiteFrame sites;
@@ -36,6 +37,17 @@ bool SiteFrame::centreOn(GeoPoint origin, std::string& problem) {
     }
   }
   return true;
+}
+
+bool SiteFrame::longitudeFirst(double x, double y) const {
+  return coordinates_ == SiteCoordinates::Geographic && std::fabs(x) > 90 && std::fabs(x) <= 180 &&
+         std::fabs(y) <= 90;
+}
+
+std::optional<FramePoint> SiteFrame::swapped(double x, double y) const {
+  if (coordinates_ != SiteCoordinates::Geographic || !frame_) return std::nullopt;
+  std::string unused;
+  return frame_->fromGeographic({y, x}, unused);
 }
 
 std::optional<FramePoint> SiteFrame::operator()(double x, double y, std::string& problem) {

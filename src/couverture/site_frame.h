@@ -13,6 +13,10 @@ namespace liaison {
 
 enum class SiteCoordinates { Frame, Geographic, Crs };
 
+// What a message on a site adds where its latitude and longitude look
+// swapped.
+inline constexpr const char* kSwappedHint = " ; latitude et longitude inversees ?";
+
 class SiteFrame {
  public:
   // With an origin, the frame is made at once; without one (geographic or
@@ -26,6 +30,14 @@ class SiteFrame {
   // The coordinates as read into frame km; nothing, with the reason, for
   // coordinates out of range or without an image in the frame.
   std::optional<FramePoint> operator()(double x, double y, std::string& problem);
+
+  // Where the pair would lie with latitude and longitude swapped, for a
+  // message to ask whether they were: under --geo, once the frame is made,
+  // the frame point of (y, x); nothing otherwise.
+  std::optional<FramePoint> swapped(double x, double y) const;
+  // Whether, under --geo, the pair reads as a longitude typed first: x
+  // beyond a latitude's range and within a longitude's, y a latitude.
+  bool longitudeFirst(double x, double y) const;
 
   SiteCoordinates coordinates() const { return coordinates_; }
   // The frame, once made (after the first site when no origin was given).

@@ -107,6 +107,7 @@ void planReadsDem(OutputPlan& plan, const std::string& path) {
     plan.reads(path);
     return;
   }
+  plan.readsFolder(path, "--terrain");
   for (const auto& entry : std::filesystem::directory_iterator(path, error))
     if (entry.is_regular_file(error)) plan.reads(entry.path().string());
 }

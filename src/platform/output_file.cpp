@@ -1,7 +1,9 @@
 #include "platform/output_file.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -19,21 +21,69 @@ std::string temporaryName(const std::string& path) {
   return path + ".tmp-" + std::to_string(processId()) + "-" + std::to_string(serial++);
 }
 
-// Nothing there yet, or a regular file to replace.
-bool replaceable(const std::string& path) {
+// What the path names: nothing there yet and a regular file can be
+// replaced.
+std::filesystem::file_type named(const std::string& path) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  return status.type() == std::filesystem::file_type::not_found ||
-         status.type() == std::filesystem::file_type::regular;
+  return std::filesystem::status(path, error).type();
 }
 
 }  // namespace
 
+OutputFile::Buffer::int_type OutputFile::Buffer::overflow(int_type c) {
+  errno = 0;
+  const int_type result = std::filebuf::overflow(c);
+  if (traits_type::eq_int_type(result, traits_type::eof()) && error == 0) error = errno;
+  return result;
+}
+
+std::streamsize OutputFile::Buffer::xsputn(const char* text, std::streamsize n) {
+  errno = 0;
+  const std::streamsize written = std::filebuf::xsputn(text, n);
+  if (written < n && error == 0) error = errno;
+  return written;
+}
+
+int OutputFile::Buffer::sync() {
+  errno = 0;
+  const int result = std::filebuf::sync();
+  if (result != 0 && error == 0) error = errno;
+  return result;
+}
+
+void OutputFile::fail(int error) {
+  if (error_ == 0) error_ = error;
+}
+
+std::string OutputFile::reason() const {
+  if (irregular_) return "fichier ordinaire attendu";
+  const int error = buffer_.error != 0 ? buffer_.error : error_;
+  if (error != 0) return std::strerror(error);
+  // A failure the system gave no number for is still a failure to write.
+  if (!opened_ || stream_.fail()) return std::strerror(EIO);
+  return "";
+}
+
 OutputFile::OutputFile(std::string path)
     : path_(std::move(path)), temporary_(temporaryName(path_)), slot_(holdTemporary(temporary_)) {
-  if (slot_ < 0 || !replaceable(path_)) return;
-  stream_.open(temporary_, std::ios::binary | std::ios::trunc);
-  opened_ = stream_.is_open();
+  // A name past the registry's bounds: reason() says the write failed.
+  if (slot_ < 0) return;
+  const std::filesystem::file_type type = named(path_);
+  if (type == std::filesystem::file_type::directory) {
+    fail(EISDIR);
+    return;
+  }
+  if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular) {
+    irregular_ = true;
+    return;
+  }
+  errno = 0;
+  buffer_.open(temporary_, std::ios::binary | std::ios::out | std::ios::trunc);
+  opened_ = buffer_.is_open();
+  if (!opened_) {
+    fail(errno);
+    stream_.setstate(std::ios::badbit);
+  }
 }
 
 OutputFile::~OutputFile() {
@@ -43,18 +93,29 @@ OutputFile::~OutputFile() {
 
 void OutputFile::discard() {
   if (committed_) return;
-  stream_.close();
+  buffer_.close();
   if (opened_) std::remove(temporary_.c_str());
   opened_ = false;
 }
 
 bool OutputFile::finish() {
-  stream_.close();
-  return opened_ && !stream_.fail();
+  if (!opened_) return false;
+  errno = 0;
+  if (!buffer_.close()) {
+    fail(errno);
+    stream_.setstate(std::ios::failbit);
+  }
+  return !stream_.fail();
 }
 
 bool OutputFile::publish() {
-  if (!opened_ || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+  if (!opened_) {
+    discard();
+    return false;
+  }
+  errno = 0;
+  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    fail(errno);
     discard();
     return false;
   }

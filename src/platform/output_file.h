@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,34 @@ class OutputFile {
   // Closes and removes the temporary file, unless it took its name.
   void discard();
 
+  // Why the file could not be made, written or renamed, as the system
+  // says it (strerror of the first failure's errno: "No space left on
+  // device", "Is a directory" for a folder), "fichier ordinaire attendu"
+  // for a path that names something else (a device), "" when nothing
+  // failed.
+  std::string reason() const;
+
  private:
+  // The file's buffer, which keeps the errno of its first failure: by the
+  // time the stream is closed, later calls may have changed errno.
+  class Buffer : public std::filebuf {
+   public:
+    int error = 0;
+
+   protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize n) override;
+    int sync() override;
+  };
+  void fail(int error);
+
   std::string path_;
   std::string temporary_;
   int slot_;  // in the registry of temporary files
-  std::ofstream stream_;
+  Buffer buffer_;
+  std::ostream stream_{&buffer_};
+  int error_ = 0;         // errno of the first failure outside the buffer
+  bool irregular_ = false;  // the path names a folder, a device...
   bool opened_ = false;
   bool committed_ = false;
 };

@@ -310,9 +310,17 @@ bool inside(SamplePosition p, std::int64_t width, std::int64_t height) {
 }  // namespace
 
 std::size_t Dem::firstOutside(const Frame& frame, const std::vector<FramePoint>& points) const {
+  const std::vector<bool> outside = outsideEach(frame, points);
+  std::size_t i = 0;
+  while (i < points.size() && !outside[i]) ++i;
+  return i;
+}
+
+std::vector<bool> Dem::outsideEach(const Frame& frame, const std::vector<FramePoint>& points) const {
+  std::vector<bool> outside(points.size(), true);
   std::string problem;
   const std::optional<CrsTransform> toDem = CrsTransform::between(frame.crs(), crs_, problem);
-  if (!toDem) return 0;
+  if (!toDem) return outside;
   std::vector<double> x(points.size()), y(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
     x[i] = points[i].x * kMetresPerKm;
@@ -321,8 +329,8 @@ std::size_t Dem::firstOutside(const Frame& frame, const std::vector<FramePoint>&
   // A point PROJ cannot transform is not finite, and so outside.
   toDem->forward(x.data(), y.data(), points.size());
   for (std::size_t i = 0; i < points.size(); ++i)
-    if (!inside(toSample(toPixel_, x[i], y[i]), width_, height_)) return i;
-  return points.size();
+    outside[i] = !inside(toSample(toPixel_, x[i], y[i]), width_, height_);
+  return outside;
 }
 
 bool TerrainRegion::covers(FramePoint point) const {

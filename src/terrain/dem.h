@@ -63,6 +63,9 @@ class Dem {
   // every one lies within: one PROJ transformation for them all, since
   // each costs milliseconds to create.
   std::size_t firstOutside(const Frame& frame, const std::vector<FramePoint>& points) const;
+  // For each of the frame points, whether it lies outside that extent,
+  // with the same one transformation.
+  std::vector<bool> outsideEach(const Frame& frame, const std::vector<FramePoint>& points) const;
 
   // The name for messages: the path given, or the paths joined.
   const std::string& name() const { return name_; }
