@@ -285,7 +285,7 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
 
   const MapFrame frame = mapFrame(*grid);
   PngRaster raster(png.get(), grid->width, grid->height);
-  ContourTracer tracer(grid->width, [&](ContourPoint a, ContourPoint b) {
+  ThresholdContour tracer(grid->width, [&](ContourPoint a, ContourPoint b) {
     const ContourPoint p = framed(frame, a);
     const ContourPoint q = framed(frame, b);
     std::fprintf(contour.get(), "M%.2f %.2fL%.2f %.2f", p.x, p.y, q.x, q.y);
@@ -371,6 +371,7 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
     return 1;
   }
   progress.finish();
+  tracer.finish();
   warnings.print(err);
   // The model's warnings, once per kind; the undefined cells are counted
   // in the summary.
