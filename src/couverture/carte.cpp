@@ -283,7 +283,8 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
     overlayRaster = std::make_unique<PngRaster>(overlay.get(), grid->width, grid->height,
                                                 BelowThreshold::Transparent);
 
-  const MapFrame frame = mapFrame(*grid);
+  const Frame* const earth = sites ? sites->frame() : nullptr;
+  const MapFrame frame = mapFrame(*grid, earth != nullptr);
   PngRaster raster(png.get(), grid->width, grid->height);
   ThresholdContour tracer(grid->width, [&](ContourPoint a, ContourPoint b) {
     const ContourPoint p = framed(frame, a);
@@ -388,6 +389,7 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
   }
 
   MapText text;
+  if (earth) text.earth = MapOnEarth{earth->origin(), lonLatCorners(*earth, overlayCorners(*grid))};
   text.title = (options.visibility ? "Visibilite : " : "Couverture : ") + antennasPath;
   if (!defaultChoices(options.choices, options.terrainModel))
     text.title += " (" + choicesText(options.choices, options.terrainModel) + ")";
