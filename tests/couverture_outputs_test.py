@@ -4,10 +4,13 @@ output that is an input, or another output, is refused with nothing
 written; a failed map leaves no file; a signal removes the temporaries and
 ends the run as the signal would; a thread that cannot start is a status
 1; a name that is not UTF-8 keeps the SVG well-formed; the CSV as a
-spreadsheet reads it, decimal commas under ';'."""
+spreadsheet reads it, decimal commas under ';'; a map on the earth names
+its origin and its corners' latitude and longitude."""
 import csv
 import io
+import math
 import os
+import re
 import resource
 import shutil
 import signal
@@ -70,6 +73,82 @@ def check_key(root, threshold):
     ys = {t.text: float(t.get("y")) for t in y_labels}
     check(ys.get("-1", bottom) <= bottom - 6 and ys.get("1", top) >= top + 6,
           f"y corner labels {ys} in {top}..{bottom}")
+
+
+# WGS84
+A = 6378137.0
+F = 1 / 298.257223563
+LAT_LON = re.compile(r"^(\d+\.\d{4}) ([NS]) (\d+\.\d{4}) ([EW])$")
+
+
+def degrees_per_km(latitude):
+    """First-order degrees for 1 km north and 1 km east at a latitude: the
+    meridian radius M = a(1 - e2) / w^3 and the prime vertical N = a / w,
+    w = sqrt(1 - e2 sin^2 lat).  Within 1.5 km of the origin they miss the
+    aeqd point by x^2 tan(lat) / 2N, under 0.2 m (2e-6 degree)."""
+    e2 = F * (2 - F)
+    phi = math.radians(latitude)
+    w = math.sqrt(1 - e2 * math.sin(phi) ** 2)
+    m, n = A * (1 - e2) / w ** 3, A / w
+    return math.degrees(1000 / m), math.degrees(1000 / (n * math.cos(phi)))
+
+
+def frame_of(root):
+    frame = next(e for e in root if e.tag == SVG + "rect" and e.get("fill") == "none")
+    left, top = float(frame.get("x")), float(frame.get("y"))
+    return left, top, left + float(frame.get("width")), top + float(frame.get("height"))
+
+
+def contour_points(root):
+    path = next(e for e in root if e.tag == SVG + "path" and e.get("stroke-linejoin") == "round")
+    numbers = [float(v) for v in re.findall(r"-?\d+\.\d+", path.get("d"))]
+    return list(zip(numbers[0::2], numbers[1::2]))
+
+
+def check_earth_map(plane, earth, origin, corners):
+    """A map with --origine against the same map on a plane (the same cells,
+    free space over frame km): the plane one names no origin and no corner;
+    the earth's subtitle ends with its origin, each corner of the frame is
+    labelled with its latitude and longitude (first-order geodesy, four
+    decimals), turned inward, inside the picture, and the threshold's line
+    is the plane one's moved down with the frame."""
+    texts = [e for e in plane if e.tag == SVG + "text"]
+    check(not any(t.text and (t.text.startswith("origine") or LAT_LON.match(t.text))
+                  for t in texts), "a map on a plane names an origin or a corner")
+    lat0, lon0 = origin
+    texts = [e for e in earth if e.tag == SVG + "text"]
+    hemisphere = lambda v, plus, minus: f"{abs(v):.4f} {plus if v >= 0 else minus}"
+    subtitle = (f"origine {hemisphere(lat0, 'N', 'S')} {hemisphere(lon0, 'E', 'W')}, "
+                "x vers l'est, y vers le nord")
+    check(texts[2].text == subtitle and float(texts[2].get("y")) < frame_of(earth)[1] - 20,
+          f"subtitle {[t.text for t in texts[:4]]}, not {subtitle!r}")
+    left, top, right, bottom = frame_of(earth)
+    width = float(earth.get("width"))
+    north, east = degrees_per_km(lat0)
+    labels = [t for t in texts if t.text and LAT_LON.match(t.text)]
+    check(len(labels) == 4, f"corner labels {[t.text for t in labels]}")
+    for t in labels:
+        x, y, anchor = float(t.get("x")), float(t.get("y")), t.get("text-anchor")
+        # Which corner: above or under the frame, from its left or right side.
+        key = ("upper" if y < top else "lower") + (" left" if anchor == "start" else " right")
+        fx, fy = corners[key]
+        lat, ns, lon, ew = LAT_LON.match(t.text).groups()
+        shown = (float(lat) * (1 if ns == "N" else -1), float(lon) * (1 if ew == "E" else -1))
+        want = (lat0 + fy * north, lon0 + fx * east)
+        check(all(abs(g - w) <= 0.00005 + 2e-6 for g, w in zip(shown, want)),
+              f"{key}: {t.text}, about {want}")
+        # 0.64 em a character bounds DejaVu Sans's advances in such a label.
+        extent = 0.64 * float(t.get("font-size")) * len(t.text)
+        start = x if anchor == "start" else x - extent
+        check(x == (left if anchor == "start" else right) and 0 <= start and start + extent <= width
+              and (y < top - 4 or y > bottom + 42), f"{key}: at {x}, {y} ({anchor})")
+    check(sorted(("upper" if float(t.get("y")) < top else "lower") + t.get("text-anchor")
+                 for t in labels) == ["lowerend", "lowerstart", "upperend", "upperstart"],
+          f"corners {[(t.get('x'), t.get('y'), t.get('text-anchor')) for t in labels]}")
+    shift = top - frame_of(plane)[1]
+    moved = [(x, round(y - shift, 2)) for x, y in contour_points(earth)]
+    check(shift > 0 and moved and moved == contour_points(plane),
+          f"the threshold's line moved by {shift} px: {moved[:4]}, {contour_points(plane)[:4]}")
 
 
 def main():
@@ -177,6 +256,20 @@ def main():
         got = run(map_ + ["-o", "petit.svg", "--seuil", "-100.25"], cwd=folder)
         root = ElementTree.parse(os.path.join(folder, "petit.svg")).getroot()
         check_key(root, "-100.25")
+
+        # On the earth (free space, sites in frame km): the same cells as
+        # on a plane; 25 x 20 cells of 0.1 km from (-1, 1) end at (1.5, -1).
+        zone = ["carte", "sites.txt", "--zone", "-1,1.5,-1,1", "--pas", "0.1", "--seuil", "-75"]
+        corners = {"upper left": (-1, 1), "upper right": (1.5, 1), "lower left": (-1, -1),
+                   "lower right": (1.5, -1)}
+        got = run([couverture, *zone, "-o", "plan.svg"], cwd=folder)
+        plane = ElementTree.parse(os.path.join(folder, "plan.svg")).getroot()
+        for origin in [(45.2333, 5.0917), (-33.865, -151.2094)]:
+            got = run([couverture, *zone, "-o", "terre.svg", "--origine", "%r,%r" % origin],
+                      cwd=folder)
+            check(got.returncode == 0, f"a map on the earth: {got.stderr!r}")
+            check_earth_map(plane, ElementTree.parse(os.path.join(folder, "terre.svg")).getroot(),
+                            origin, corners)
 
         # CSV: one header line, decimal commas under ';', the choices in two
         # last columns; read by Python's csv module as a spreadsheet would.

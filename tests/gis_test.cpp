@@ -13,6 +13,7 @@
 #include "couverture/grid.h"
 #include "couverture/key_png.h"
 #include "couverture/kml.h"
+#include "couverture/map_svg.h"
 #include "scratch_folder.h"
 
 namespace liaison {
@@ -59,6 +60,20 @@ TEST(AeqdCorners, AreTheGeodesicPointsAtTheirDistanceAndAzimuth) {
       EXPECT_NEAR((*got)[i].lon, want.lon, 1e-9);
     }
   }
+}
+
+TEST(AeqdCorners, LatitudeAndLongitudeAsTheMapWritesThem) {
+  const struct {
+    double latitude, longitude;
+    const char* text;
+  } cases[] = {
+      {45.23334, 5.09166, "45.2333 N 5.0917 E"},      // four decimals, rounded
+      {-33.865, -151.2094, "33.8650 S 151.2094 W"},   // south and west without a sign
+      {-0.00001, -0.00004, "0.0000 N 0.0000 E"},      // a zero as written is north and east
+      {-90, -180, "90.0000 S 180.0000 W"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(latitudeLongitudeText(c.latitude, c.longitude), c.text) << c.text;
 }
 
 TEST(AeqdCorners, DefinitionNamesTheOriginExactly) {

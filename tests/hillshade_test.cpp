@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <cpl_conv.h>
+#include <gdal.h>
 #include <gtest/gtest.h>
+#include <ogr_srs_api.h>
 #include <png.h>
 
 #include "couverture/hillshade.h"
@@ -140,6 +143,97 @@ TEST(Hillshade, TheConeLitFromTheNorthWest) {
   // Faces across the light: within the slope's few grey levels of flat.
   EXPECT_NEAR(northEast, kFlat, 2);
   EXPECT_NEAR(southWest, kFlat, 2);
+}
+
+// A GeoTIFF in the frame's own CRS (aeqd on the origin, metres): n x n
+// samples of `spacing` m, the north-west corner at (west, north), each
+// sample `high` m in the side x side square from sample (row, column), 0
+// elsewhere.
+void writeBlock(const std::string& path, GeoPoint origin, int n, double spacing, double west,
+                double north, int row, int column, int side, float high) {
+  GDALAllRegister();
+  GDALDatasetH dataset =
+      GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), n, n, 1, GDT_Float32, nullptr);
+  ASSERT_TRUE(dataset);
+  double transform[6] = {west, spacing, 0, north, 0, -spacing};
+  GDALSetGeoTransform(dataset, transform);
+  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+  ASSERT_EQ(OSRSetFromUserInput(srs, aeqdDefinition(origin).c_str()), OGRERR_NONE);
+  char* wkt = nullptr;
+  OSRExportToWkt(srs, &wkt);
+  GDALSetProjection(dataset, wkt);
+  CPLFree(wkt);
+  OSRDestroySpatialReference(srs);
+  std::vector<float> heights(static_cast<std::size_t>(n) * n, 0);
+  for (int r = row; r < row + side; ++r)
+    for (int c = column; c < column + side; ++c) heights[static_cast<std::size_t>(r) * n + c] = high;
+  EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Write, 0, 0, n, n, heights.data(), n,
+                         n, GDT_Float32, 0, 0),
+            CE_None);
+  GDALClose(dataset);
+}
+
+TEST(Hillshade, TheStepsOfABlockLitOnTheNorthAndWestSidesShadedOnTheOthers) {
+  // 20 x 20 cells of 50 m from (0, 1) km, the pixels the cells; the DEM's
+  // samples of 50 m from (-500, 1500) m put sample (10 + j, 10 + i) at the
+  // centre of cell (i, j), so that each pixel's ground is a sample: a
+  // block 100 m high over columns 7 to 10 and rows 5 to 8, 0 m around it,
+  // off the centre both ways so that a picture turned over differs.
+  const ScratchFolder folder;
+  const GeoPoint origin{45.5, 5.5};
+  const std::string dem = folder / "bloc.tif";
+  constexpr int kColumn = 7, kRow = 5, kSide = 4;  // the block's first cell and its side
+  writeBlock(dem, origin, 40, 50, -500, 1500, 10 + kRow, 10 + kColumn, kSide, 100);
+  std::string problem;
+  const std::optional<Frame> frame = Frame::centredOn(origin, problem);
+  const std::optional<Dem> model = Dem::open({dem}, problem);
+  const std::optional<Grid> grid = makeGrid({0, 1, 0, 1}, 0.05, problem);
+  ASSERT_TRUE(frame && model && grid) << problem;
+  const std::optional<TerrainRegion> region = TerrainRegion::load(
+      *model, *frame, {grid->x.front(), grid->x.back(), grid->y(grid->height - 1), grid->y(0)},
+      problem);
+  ASSERT_TRUE(region) << problem;
+  const std::string path = folder / "bloc.png";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(writeHillshadePng(*region, *grid, out, problem)) << problem;
+  std::fclose(out);
+  const Picture shade = readPng(path);
+  ASSERT_EQ(shade.width, 20u);
+  ASSERT_EQ(shade.height, 20u);
+  // Horn's gradient over a pixel's 3 x 3 neighbours (a b c / d e f / g h
+  // i, north up), s = 50 m: east ((c + 2f + i) - (a + 2d + g)) / 8s, north
+  // ((a + 2b + c) - (g + 2h + i)) / 8s.  Across a side of the block, both
+  // the pixel outside and the one inside see the step on a whole side of
+  // their window: a gradient of 4 x 100 / 400 = 1 up into the block, 0
+  // along it.  The light from azimuth 315, 45 degrees up, is (-1/2, 1/2,
+  // sqrt(2)/2) east, north, up; the normal of a gradient (gx, gy) is
+  // (-gx, -gy, 1) / sqrt(1 + gx^2 + gy^2).  On the west side (gx = 1) and
+  // the north one (gy = -1): cos = (1/2 + sqrt(2)/2) / sqrt(2) = 0.85355,
+  // 1 + 254 x 0.85355 = 217.8; on the east (gx = -1) and the south (gy = 1)
+  // ones, (-1/2 + sqrt(2)/2) / sqrt(2) = 0.14645, 38.2.  A window all on
+  // one level is flat: 181.  The block's corners mix two sides: not
+  // checked.
+  constexpr int kLit = 218, kShaded = 38;
+  auto expected = [](int column, int row) {
+    // Relative to the block: 0 to 3 inside it.
+    const int i = column - kColumn, j = row - kRow;
+    const bool alongRows = j >= 1 && j <= 2, alongColumns = i >= 1 && i <= 2;
+    if (alongRows && (i == -1 || i == 0)) return kLit;       // west side
+    if (alongRows && (i == 3 || i == 4)) return kShaded;     // east side
+    if (alongColumns && (j == -1 || j == 0)) return kLit;    // north side
+    if (alongColumns && (j == 3 || j == 4)) return kShaded;  // south side
+    // A window that meets no step: wholly outside the block or inside it.
+    const bool outside = i < -1 || i > 4 || j < -1 || j > 4;
+    return outside || (alongRows && alongColumns) ? kFlat : -1;
+  };
+  for (int row = 0; row < 20; ++row)
+    for (int column = 0; column < 20; ++column) {
+      const int want = expected(column, row);
+      if (want >= 0) {
+        EXPECT_NEAR(shade.at(column, row), want, 1) << column << ", " << row;
+      }
+    }
 }
 
 TEST(Hillshade, AFailedWriteIsSaid) {

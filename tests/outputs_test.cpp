@@ -1,5 +1,6 @@
 // Outputs that appear whole or not at all, outputs that may not name an
-// input, the row pipeline's exceptions, and text made safe for XML.
+// input, the row pipeline's exceptions, text made safe for XML, and the
+// threshold's line of a map without rings around lone cells.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "console/format.h"
+#include "couverture/contour.h"
 #include "couverture/row_pipeline.h"
 #include "platform/output_file.h"
 #include "platform/output_plan.h"
@@ -158,6 +160,76 @@ TEST(RowPipeline, EveryRowInOrderWithoutAFailure) {
   });
   ASSERT_EQ(taken.size(), 100u);
   for (std::size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], i);
+}
+
+// The segments a tracer gives for rows of '#' (covered) and '.'.
+using Segments = std::vector<std::vector<double>>;
+template <typename Tracer>
+Segments traced(const std::vector<std::string>& rows) {
+  Segments segments;
+  const auto width = static_cast<std::uint32_t>(rows.front().size());
+  Tracer tracer(width, [&](ContourPoint a, ContourPoint b) {
+    segments.push_back({a.x, a.y, b.x, b.y});
+  });
+  for (const std::string& row : rows) {
+    std::vector<std::uint8_t> covered;
+    for (char c : row) covered.push_back(c == '#');
+    tracer.addRow(covered.data());
+  }
+  if constexpr (requires { tracer.finish(); }) tracer.finish();
+  return segments;
+}
+
+TEST(ThresholdContour, NoRingAroundARegionOrAHoleOfFewerThanFourCells) {
+  // Each case's rows, and the same with every region and hole of fewer
+  // than 4 cells joined by their sides taken into what surrounds it, by
+  // hand: the line drawn is the plain contour of the second.
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows, ringed;
+  } const cases[] = {
+      {"a lone cell", {".....", "..#..", "....."}, {".....", ".....", "....."}},
+      {"an L of 3 cells", {".....", ".##..", "..#..", "....."},
+       {".....", ".....", ".....", "....."}},
+      {"a square of 4 cells", {"....", ".##.", ".##.", "...."},
+       {"....", ".##.", ".##.", "...."}},
+      {"a line of 4 cells down 4 rows", {"...", ".#.", ".#.", ".#.", ".#.", "..."},
+       {"...", ".#.", ".#.", ".#.", ".#.", "..."}},
+      {"a line of 3 cells across", {".....", ".###.", "....."}, {".....", ".....", "....."}},
+      {"a line of 3 cells down 3 rows", {"...", ".#.", ".#.", ".#.", "..."},
+       {"...", "...", "...", "...", "..."}},
+      // The hole of 3 is filled; the region's 25 cells and the 24 around
+      // it keep their line.
+      {"a hole of 3 in a region", {".......", ".#####.", ".#..##.", ".##.##.", ".#####.", ".#####.", "......."},
+       {".......", ".#####.", ".#####.", ".#####.", ".#####.", ".#####.", "......."}},
+      {"a hole of 4 in a region", {"......", ".####.", ".#..#.", ".#..#.", ".####.", "......"},
+       {"......", ".####.", ".#..#.", ".#..#.", ".####.", "......"}},
+      // On the border: the L of 3 cells in the top-left corner goes, the
+      // 4 down the right edge stay.
+      {"regions on the border", {"##....#", ".#....#", "......#", "......#", "......."},
+       {"......#", "......#", "......#", "......#", "......."}},
+      // A bay of 2 uncovered cells on the edge of a covered block is a
+      // hole: filled.
+      {"a hole on the border", {"#####", "#####", "##..#"}, {"#####", "#####", "#####"}},
+      // Joined by their corners only: 4 regions of 1 cell; and in a
+      // covered block, 4 holes of 1.
+      {"a diagonal of 4 cells", {".....", "#....", ".#...", "..#..", "...#."},
+       {".....", ".....", ".....", ".....", "....."}},
+      {"a diagonal of 4 holes", {"#####", ".####", "#.###", "##.##", "###.#"},
+       {"#####", "#####", "#####", "#####", "#####"}},
+      // Every cell alone: the covered ones go first, then no hole is left.
+      {"a checkerboard", {"#.#.", ".#.#", "#.#.", ".#.#"}, {"....", "....", "....", "...."}},
+      // A lone cell in a hole of 8: the cell goes, the hole, now 9, stays.
+      {"a lone cell in a hole", {".......", ".#####.", ".#...#.", ".#.#.#.", ".#...#.", ".#####.", "......."},
+       {".......", ".#####.", ".#...#.", ".#...#.", ".#...#.", ".#####.", "......."}},
+      // Taller than the rows held: a column of 12 stays, 3 cells at the top
+      // and a lone one on the last row go.
+      {"rows beyond those held",
+       {"#.#", "#.#", "#.#", "..#", "..#", "..#", "..#", "..#", "..#", "..#", "..#", "#.#"},
+       {"..#", "..#", "..#", "..#", "..#", "..#", "..#", "..#", "..#", "..#", "..#", "..#"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(traced<ThresholdContour>(c.rows), traced<ContourTracer>(c.ringed)) << c.name;
 }
 
 TEST(XmlText, BytesThatAreNotUtf8BecomeTheReplacementCharacter) {

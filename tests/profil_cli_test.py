@@ -2,18 +2,111 @@
 """couverture profil through the real executable, on the analytic
 elevation models of tests/terrain/make_fixtures.py: the profile's table
 against figures worked by hand, the budget against liaison on the same
-offset, a Lambert-93 model, and bad calls and inputs, which write nothing.
+offset, a Lambert-93 model, and bad calls and inputs, which write nothing;
+the picture's ground against the table, and its edges' labels inside it.
 
   profil_cli_test.py COUVERTURE LIAISON SOURCE FIXTURES
 """
+import array
 import math
 import os
+import re
 import shutil
 import sys
+import xml.etree.ElementTree as ElementTree
 
 from cli_support import Checks, Folder, float32, liaison_figures, named_figures, run
 
 check = Checks("profil")
+
+
+SVG = "{http://www.w3.org/2000/svg}"
+# DejaVu Sans's advances (its hmtx table, 2048 units an em), the widest of
+# the common sans-serif faces, for the characters of a label "nu = 1.23".
+ADVANCE = {**{d: 1303 / 2048 for d in "0123456789"}, ".": 651 / 2048, " ": 651 / 2048,
+           "=": 1716 / 2048, "-": 739 / 2048, "\u03bd": 1144 / 2048}
+ASCENT, DESCENT = 0.73, 0.24  # em: DejaVu Sans's digits' height, its descenders
+
+
+def write_walls(folder, walls, base=100):
+    """A 3" tile N45E005 of `base` m with walls one sample wide: {column:
+    height} over rows 590 to 610, so along 45.5 N (row 600), sample c at
+    5 + c/1200 E."""
+    heights = array.array("h", [base]) * (1201 * 1201)
+    for column, height in walls.items():
+        for row in range(590, 611):
+            heights[row * 1201 + column] = height
+    if sys.byteorder == "little":
+        heights.byteswap()
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "N45E005.hgt"), "wb") as f:
+        heights.tofile(f)
+
+
+def text_box(t):
+    """A text's box (left, top, right, bottom) in px, as DejaVu Sans lays it."""
+    size = float(t.get("font-size"))
+    width = sum(ADVANCE[c] for c in t.text) * size
+    x, y = float(t.get("x")), float(t.get("y"))
+    left = {"start": x, "end": x - width, "middle": x - width / 2}[t.get("text-anchor", "start")]
+    return left, y - ASCENT * size, left + width, y + DESCENT * size
+
+
+def check_labels(name, root):
+    """Every edge's label inside the picture, below the key's row (its
+    marks and texts, descenders included), and clear of the others."""
+    width, height = float(root.get("width")), float(root.get("height"))
+    key_texts = ("rayon direct", "premier ellipsoide de Fresnel", "obstacle au-dessus du rayon",
+                 "dans l'ellipsoide")
+    key_y = [float(t.get("y")) for t in root.iter(SVG + "text") if t.text in key_texts]
+    key_bottom = max(key_y) + DESCENT * 12
+    labels = [t for t in root.iter(SVG + "text") if t.text and t.text.startswith("\u03bd = ")]
+    boxes = [text_box(t) for t in labels]
+    check(len(key_y) == 4 and labels, f"{name}: key {key_y}, labels {len(labels)}")
+    for t, (left, top, right, bottom) in zip(labels, boxes):
+        check(0 <= left and right <= width and key_bottom < top and bottom <= height,
+              f"{name}: {t.text} at {left:.1f}..{right:.1f} x {top:.1f}..{bottom:.1f}, "
+              f"picture {width} x {height}, key's row down to {key_bottom:.1f}")
+    for i, a in enumerate(boxes):
+        for b in boxes[:i]:
+            check(not (a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]),
+                  f"{name}: labels {a} and {b} meet")
+    return [t.get("text-anchor") for t in labels]
+
+
+def polygon_points(element):
+    numbers = [float(v) for v in re.split(r"[ ,]+", element.get("points").strip())]
+    return list(zip(numbers[0::2], numbers[1::2]))
+
+
+def check_ground_against_table(root, rows):
+    """The ground's polyline is the table's sol_m + courbure_m at each
+    distance_km, point for point, through the picture's scales as its
+    axes' ticks give them (a line through the labelled ticks)."""
+    texts = list(root.iter(SVG + "text"))
+    frame = next(r for r in root.iter(SVG + "rect") if r.get("fill") == "none")
+    bottom = float(frame.get("y")) + float(frame.get("height"))
+    left = float(frame.get("x"))
+    km = [(float(t.text), float(t.get("x"))) for t in texts
+          if t.get("text-anchor") == "middle" and float(t.get("y")) == bottom + 20]
+    metres = [(float(t.text), float(t.get("y")) - 4) for t in texts
+              if t.get("text-anchor") == "end" and float(t.get("x")) == left - 9]
+
+    def line(pairs):
+        (v0, p0), (v1, p1) = pairs[0], pairs[-1]
+        return lambda v: p0 + (v - v0) * (p1 - p0) / (v1 - v0)
+
+    x_of, y_of = line(km), line(metres)
+    # The ticks themselves on those lines: the scales are straight.
+    check(len(km) > 2 and len(metres) > 2 and
+          all(abs(x_of(v) - p) < 0.01 for v, p in km) and
+          all(abs(y_of(v) - p) < 0.01 for v, p in metres), f"ticks {km} {metres}")
+    ground = next(g for g in root.iter(SVG + "polygon") if g.get("fill") == "#d9c49a")
+    points = polygon_points(ground)[1:-1]  # the first and last close it on the frame's bottom
+    check(len(points) == len(rows), f"ground: {len(points)} points, {len(rows)} rows")
+    worst = max(max(abs(px - x_of(d)), abs(py - y_of(g + b)))
+                for (px, py), (d, g, b, _, _) in zip(points, rows))
+    check(worst < 0.02, f"ground off the table by {worst:.3f} px")
 
 
 def main():
@@ -65,12 +158,39 @@ def main():
                         abs(radius - math.sqrt(max(0, wavelength * d1 * d2 / length))))
         check(worst < 1e-4, f"bulge and Fresnel radius off by {worst} m")
         check(max(r[1] for r in rows) == 400, "the ridge's top")
+        check_ground_against_table(ElementTree.parse(path("p.svg")).getroot(), rows)
         with open(path("p.pfl")) as f:
             pfl = f.read().split(", ")
         check(int(pfl[0]) == len(rows) - 1, f"pfl np {pfl[0]}, {len(rows)} rows")
         check(abs(float(pfl[1]) * int(pfl[0]) - length) < 1e-2, f"pfl xi {pfl[1]}")
         check([p.strip() for p in pfl[2:]] == [line.split(",")[1] for line in lines[1:]],
               "pfl heights against the table's")
+
+        # The edges' labels: near the right end, and where the ranks'
+        # stagger over the highest edges would reach the key's row.
+        walls = os.path.join(folder, "walls")
+        write_walls(walls, {590: 400, 599: 200})
+        label_cases = [
+            # A secondary edge on the ridge's top, its label over the key.
+            ("ridge, antenna side", "45.5 5.4 0.05", "45.5,5.5046,0.002", ridge, [],
+             ["middle", "end"]),
+            ("ridge, mobile side", "45.5 5.49 0.05", "45.5,5.5042,0.002", ridge, [],
+             ["middle", "start"]),
+            # Walls of 400 and 200 m, 650 and 65 m before the mobile: the
+            # last one's two edges at the right end, their labels one over
+            # the other.
+            ("walls at the right end", "45.5 5.4 0.03", "45.5,5.5,0.002", walls,
+             ["--pas-profil", "20"], ["middle", "end", "start"]),
+        ]
+        # Each case's labels by their anchors: the principal's, then those
+        # of the edges on the antenna's and the mobile's sides.
+        for name, antenna, mobile, dem, more, anchors in label_cases:
+            site = sites("edges.txt", f"{antenna} 90 0 900 20 3 exemple 1\n")
+            result = profil(site, "--geo", "--mobile", mobile, "--terrain", dem, *more,
+                            "-o", path("edges.svg"))
+            check(result.returncode == 0, f"{name}: {result.stderr!r}")
+            shown = check_labels(name, ElementTree.parse(path("edges.svg")).getroot())
+            check(shown == anchors, f"{name}: labels {shown}, not {anchors}")
 
         # The budget is liaison's on the offset (x, y, dz): sites in frame km.
         site = sites("frame.txt", "-7.8 0 0.03 90 0 900 20 3 exemple 1\n")

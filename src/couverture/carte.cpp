@@ -314,9 +314,10 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
     overlayRaster = std::make_unique<PngRaster>(overlay.get(), grid->width, grid->height,
                                                 BelowThreshold::Transparent);
 
-  const MapFrame frame = mapFrame(*grid);
+  const Frame* const earth = sites ? sites->frame() : nullptr;
+  const MapFrame frame = mapFrame(*grid, earth != nullptr);
   PngRaster raster(png.get(), grid->width, grid->height);
-  ContourTracer tracer(grid->width, [&](ContourPoint a, ContourPoint b) {
+  ThresholdContour tracer(grid->width, [&](ContourPoint a, ContourPoint b) {
     const ContourPoint p = framed(frame, a);
     const ContourPoint q = framed(frame, b);
     std::fprintf(contour.get(), "M%.2f %.2fL%.2f %.2f", p.x, p.y, q.x, q.y);
@@ -402,6 +403,7 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
     return 1;
   }
   progress.finish();
+  tracer.finish();
   warnings.print(err);
   // The model's warnings, once per kind; the undefined cells are counted
   // in the summary.
@@ -418,6 +420,7 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
   }
 
   MapText text;
+  if (earth) text.earth = MapOnEarth{earth->origin(), lonLatCorners(*earth, overlayCorners(*grid))};
   text.title = (options.visibility ? "Visibilite : " : "Couverture : ") + antennasPath;
   if (!defaultChoices(options.choices, options.terrainModel))
     text.title += " (" + choicesText(options.choices, options.terrainModel) + ")";

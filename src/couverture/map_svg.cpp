@@ -31,6 +31,20 @@ constexpr double kCornerShift = 7;  // px a corner's y label moves inward: over 
 // The classes' opacity over the relief: enough of the shading shows
 // through for a hill and its shadow to be seen under the colours.
 constexpr double kClassOpacity = 0.45;
+// On the earth: above the frame, room for a subtitle of four lines (the
+// last at y 86) and two rows of the corners' labels; below it, two rows
+// under "x (km)".
+constexpr double kTopOnEarth = 120;
+constexpr double kBottomOnEarth = 85;
+constexpr double kCornerFont = 11;      // px
+constexpr double kCornerRow = 13;       // px between the two rows of labels
+constexpr double kCornerGap = 12;       // px at least between two labels of a row
+constexpr double kPictureMargin = 4;    // px a label keeps from the picture's sides
+// A bound on the mean advance of a corner's label, in em: DejaVu Sans,
+// the widest of the common sans-serif faces, gives 0.636 to a digit, 0.318
+// to a point or a space, 0.75 to N and 0.99 to W, which a label of two
+// points and three spaces keeps under 0.6 on the whole.
+constexpr double kCornerEm = 0.64;
 
 std::string colour(int index) {
   const Rgb c = kClassColours[static_cast<std::size_t>(index)];
@@ -229,24 +243,71 @@ bool copyBase64(std::ostream& out, std::FILE* file) {
 }
 
 
+// The latitude and longitude of the raster's corners, just outside them:
+// the upper ones above the frame, the lower ones under the x axis's name,
+// each label starting or ending at its corner, turned inward; a frame too
+// narrow for a row's two puts the right-hand one a row further out,
+// starting at its corner.
+void writeCornerLabels(std::ostream& out, const MapFrame& f, const std::array<LonLat, 4>& corners) {
+  std::array<std::string, 4> labels;
+  double widest = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    labels[i] = latitudeLongitudeText(corners[i].lat, corners[i].lon);
+    widest = std::max(widest, static_cast<double>(labels[i].size()) * kCornerEm * kCornerFont);
+  }
+  const bool stacked = 2 * widest + kCornerGap > f.width;
+  for (const int corner : {kUpperLeft, kUpperRight, kLowerLeft, kLowerRight}) {
+    const bool right = corner == kUpperRight || corner == kLowerRight;
+    const bool upper = corner == kUpperLeft || corner == kUpperRight;
+    const double outward = stacked && right ? kCornerRow : 0;
+    const double y = upper ? f.top - 7 - outward : f.top + f.height + 60 + outward;
+    const std::string& label = labels[static_cast<std::size_t>(corner)];
+    const double width = static_cast<double>(label.size()) * kCornerEm * kCornerFont;
+    const bool ending = right && !stacked;
+    // The label's start, kept within the picture.
+    const double start =
+        std::clamp(right ? f.left + f.width - (ending ? width : 0) : f.left, kPictureMargin,
+                   std::max(kPictureMargin, f.pictureWidth - kPictureMargin - width));
+    out << format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"%g\" text-anchor=\"%s\" "
+                  "fill=\"#333\">%s</text>\n",
+                  ending ? start + width : start, y, kCornerFont, ending ? "end" : "start",
+                  label.c_str());
+  }
+}
+
 }  // namespace
 
-MapFrame mapFrame(const Grid& grid) {
+std::string latitudeLongitudeText(double latitude, double longitude) {
+  // The hemisphere of the value as written: -0.00001 is 0.0000 N.
+  const auto degrees = [](double value, const char* positive, const char* negative) {
+    const std::string magnitude = format("%.4f", std::abs(value));
+    const bool zero = magnitude.find_first_not_of("0.") == std::string::npos;
+    return magnitude + " " + (value < 0 && !zero ? negative : positive);
+  };
+  return degrees(latitude, "N", "S") + " " + degrees(longitude, "E", "W");
+}
+
+MapFrame mapFrame(const Grid& grid, bool onEarth) {
   MapFrame f;
   f.cell = kLongestSide / std::max(grid.width, grid.height);
   f.width = grid.width * f.cell;
   f.height = grid.height * f.cell;
   f.left = kLeft;
-  f.top = kTop;
+  f.top = onEarth ? kTopOnEarth : kTop;
   f.pictureWidth = kLeft + f.width + kKeyGap + kKeyWidth;
-  f.pictureHeight = std::max(kTop + f.height + kBottom, kTop + 420);
+  f.pictureHeight = std::max(f.top + f.height + (onEarth ? kBottomOnEarth : kBottom), f.top + 420);
   return f;
 }
 
 bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, double threshold,
                  const std::vector<SiteAntenna>& antennas, std::FILE* png, std::FILE* contour,
                  MapKey key, std::FILE* hillshade) {
-  const MapFrame f = mapFrame(grid);
+  const MapFrame f = mapFrame(grid, text.earth.has_value());
+  std::string subtitle = text.subtitle;
+  if (text.earth)
+    subtitle += "\norigine " + latitudeLongitudeText(text.earth->origin.latitude,
+                                                     text.earth->origin.longitude) +
+                ", x vers l'est, y vers le nord";
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << format("<svg xmlns=\"http://www.w3.org/2000/svg\" "
                 "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"%.0f\" height=\"%.0f\" "
@@ -264,19 +325,19 @@ bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, doubl
       << format("<text x=\"%.2f\" y=\"30\" font-size=\"18\" text-anchor=\"middle\">%s</text>\n",
                 f.pictureWidth / 2, xmlText(text.title).c_str())
 ;
-  if (text.subtitle.find('\n') == std::string::npos) {
+  if (subtitle.find('\n') == std::string::npos) {
     out << format("<text x=\"%.2f\" y=\"54\" font-size=\"13\" text-anchor=\"middle\" "
                   "fill=\"#444\">%s</text>\n",
-                  f.pictureWidth / 2, xmlText(text.subtitle).c_str());
+                  f.pictureWidth / 2, xmlText(subtitle).c_str());
   } else {
     // Several lines (a model's every parameter), smaller, above the frame.
     double y = 47;
     std::size_t at = 0;
-    while (at <= text.subtitle.size()) {
-      const std::size_t end = std::min(text.subtitle.find('\n', at), text.subtitle.size());
+    while (at <= subtitle.size()) {
+      const std::size_t end = std::min(subtitle.find('\n', at), subtitle.size());
       out << format("<text x=\"%.2f\" y=\"%.0f\" font-size=\"12\" text-anchor=\"middle\" "
                     "fill=\"#444\">%s</text>\n",
-                    f.pictureWidth / 2, y, xmlText(text.subtitle.substr(at, end - at)).c_str());
+                    f.pictureWidth / 2, y, xmlText(subtitle.substr(at, end - at)).c_str());
       y += 13;
       at = end + 1;
     }
@@ -302,6 +363,7 @@ bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, doubl
   out << "\"/>\n";
   writeAntennas(out, grid, f, antennas);
   writeAxes(out, grid, f);
+  if (text.earth && text.earth->corners) writeCornerLabels(out, f, *text.earth->corners);
   if (key == MapKey::Visibility)
     writeVisibilityKey(out, f, hillshade != nullptr);
   else

@@ -19,6 +19,19 @@ constexpr double kLeft = 80, kRight = 30, kTop = 90, kBottom = 60;
 constexpr std::int64_t kMostDrawnPoints = 2000;  // the polylines' points; a bucket's highest beyond
 constexpr int kMostTicks = 20;
 constexpr double kMetresPerKm = 1000;
+// A Deygout edge's label: its baseline kLabelRise px above the edge's
+// ground, kLabelStagger more for each rank (principal, antenna side,
+// mobile side), so that neighbouring edges' labels do not meet.
+constexpr double kLabelFont = 12;     // px
+constexpr double kLabelRise = 17;     // px
+constexpr double kLabelStagger = 14;  // px
+constexpr double kLabelAscent = 0.76 * kLabelFont;  // DejaVu Sans's digits reach 0.73 em
+// A bound on a label's mean advance, in em: DejaVu Sans, the widest of the
+// common sans-serif faces, gives 0.636 to a digit, 0.838 to the sign =,
+// 0.559 to the nu and 0.318 to the point and the two spaces, under 0.56
+// on the whole.
+constexpr double kLabelEm = 0.64;
+constexpr double kLabelMargin = 4;  // px a label keeps from the picture's sides
 
 struct Scale {
   double lengthM, low, high;
@@ -33,6 +46,74 @@ struct Scale {
 struct Drawn {
   double distanceM, ground, ray, radius;
 };
+
+// A Deygout edge drawn with its nu: its rank (0 the principal, 1 on the
+// antenna's side, 2 on the mobile's), its distance and bulged ground, and
+// where its label goes: its anchor's x and how much higher than its
+// rank's rise it is raised, px.
+struct DrawnEdge {
+  int rank;
+  double distanceM, ground, nu;
+  double labelX = 0, raised = 0;
+  std::string label() const { return "&#957; = " + format("%.2f", nu); }
+  // The label's width at most, the entity counted as one character.
+  double width() const {
+    return static_cast<double>(label().size() - std::string("&#957;").size() + 1) * kLabelEm *
+           kLabelFont;
+  }
+  // The secondary edges are often the principal's neighbours: their
+  // labels lean away from it, towards their own end of the path.
+  const char* anchor() const { return rank == 1 ? "end" : rank == 2 ? "start" : "middle"; }
+  double start() const { return labelX - (rank == 1 ? width() : rank == 2 ? 0.0 : width() / 2); }
+  double baseline(double py) const { return py - kLabelRise - kLabelStagger * rank - raised; }
+};
+
+constexpr int kLabelPasses = 4;  // placements of the labels, each on the last's scale
+
+// The scale's top raised so that each label's top, its rise + ascent px
+// over its edge, is at the frame's top or under it, below the key's row:
+// (top - g) / (top - bottom) >= r, r those px over the frame's height.
+void raiseTop(Scale& s, const std::vector<DrawnEdge>& edges) {
+  const double frameHeight = kHeight - kTop - kBottom;
+  for (const DrawnEdge& e : edges) {
+    const double rise = kLabelRise + kLabelStagger * e.rank + e.raised;
+    const double r = (rise + kLabelAscent) / frameHeight;
+    s.high = std::max(s.high, (e.ground - r * s.low) / (1 - r));
+  }
+}
+
+// The scale, and each edge's label placed: within the picture's sides,
+// over its edge by its rank's rise or over an earlier label it would
+// meet, and within the frame's top.
+Scale placeLabels(std::vector<DrawnEdge>& edges, double lengthM, double bottomM, double topM) {
+  Scale s{lengthM, bottomM, topM};
+  for (int pass = 0; pass < kLabelPasses; ++pass) {
+    raiseTop(s, edges);
+    bool moved = false;
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      DrawnEdge& e = edges[i];
+      e.labelX = s.x(e.distanceM) + (e.rank == 1 ? -4.0 : e.rank == 2 ? 4.0 : 0.0);
+      const double start = e.start();
+      e.labelX += std::clamp(start, kLabelMargin, kWidth - kLabelMargin - e.width()) - start;
+      // Over every earlier label whose box it meets, checked again after
+      // each move.
+      const double py = s.y(e.ground);
+      for (std::size_t again = 0; again < i; ++again)
+        for (std::size_t k = 0; k < i; ++k) {
+          const DrawnEdge& d = edges[k];
+          const double other = d.baseline(s.y(d.ground));
+          const bool across = e.start() < d.start() + d.width() && d.start() < e.start() + e.width();
+          if (across && std::abs(e.baseline(py) - other) < kLabelAscent + 2) {
+            e.raised += e.baseline(py) - (other - kLabelStagger);
+            moved = true;
+          }
+        }
+    }
+    if (!moved) return s;
+  }
+  raiseTop(s, edges);
+  return s;
+}
 
 }  // namespace
 
@@ -62,9 +143,23 @@ void writeProfileSvg(std::ostream& out, const ProfileDrawing& drawing) {
     points.push_back({length, g, p.mobileTopM, 0});
     low = std::min(low, g);
   }
-  // Room under the lowest ground and over the highest figure.
+  const struct {
+    std::int64_t index;
+    double nu;
+  } found[] = {{drawing.edges.principal, drawing.edges.principalNu},
+               {drawing.edges.antennaSide, drawing.edges.antennaSideNu},
+               {drawing.edges.mobileSide, drawing.edges.mobileSideNu}};
+  std::vector<DrawnEdge> edges;
+  for (int rank = 0; rank < 3; ++rank) {
+    const auto& e = found[rank];
+    if (e.index < 0 || knifeEdgeLossDb(e.nu) == 0) continue;
+    const double d1 = static_cast<double>(e.index) * p.spacingM;
+    edges.push_back({rank, d1, p.ground[e.index] + bulgeM(d1, length - d1, p.k), e.nu});
+  }
+  // Room under the lowest ground and over the highest figure, and for
+  // the edges' labels.
   const double margin = std::max(10.0, 0.08 * (high - low));
-  const Scale s{std::max(length, 1.0), low - margin, high + margin};
+  const Scale s = placeLabels(edges, std::max(length, 1.0), low - margin, high + margin);
 
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
@@ -106,25 +201,12 @@ void writeProfileSvg(std::ostream& out, const ProfileDrawing& drawing) {
                 s.x(0), s.y(p.antennaTopM), s.x(length), s.y(p.mobileTopM));
 
   // Deygout's edges, with their nu.
-  const struct {
-    std::int64_t index;
-    double nu;
-  } edges[] = {{drawing.edges.principal, drawing.edges.principalNu},
-               {drawing.edges.antennaSide, drawing.edges.antennaSideNu},
-               {drawing.edges.mobileSide, drawing.edges.mobileSideNu}};
-  for (std::size_t n = 0; n < 3; ++n) {
-    const auto& e = edges[n];
-    if (e.index < 0 || knifeEdgeLossDb(e.nu) == 0) continue;
-    const double d1 = static_cast<double>(e.index) * p.spacingM;
-    const double g = p.ground[e.index] + bulgeM(d1, length - d1, p.k);
-    const double px = s.x(d1), py = s.y(g);
+  for (const DrawnEdge& e : edges) {
+    const double px = s.x(e.distanceM), py = s.y(e.ground);
     out << format("<path d=\"M %.2f %.2f l -6 -11 l 12 0 z\" fill=\"#d62728\"/>\n", px, py - 2)
-        // The secondary edges are often the principal's neighbours: their
-        // labels lean away from it, towards their own end of the path.
-        << format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\" text-anchor=\"%s\" fill=\"#d62728\">"
-                  "&#957; = %s</text>\n",
-                  px + (n == 1 ? -4.0 : n == 2 ? 4.0 : 0.0), py - 17 - 14 * static_cast<double>(n),
-                  n == 1 ? "end" : n == 2 ? "start" : "middle", format("%.2f", e.nu).c_str());
+        << format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"%g\" text-anchor=\"%s\" "
+                  "fill=\"#d62728\">%s</text>\n",
+                  e.labelX, e.baseline(py), kLabelFont, e.anchor(), e.label().c_str());
   }
 
   // The axes: km along the path, metres of height.
