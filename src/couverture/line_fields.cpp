@@ -14,7 +14,9 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view trimmed(std::string_view text) {
   const std::size_t start = text.find_first_not_of(kBlanks);
-  if (start == std::string_view::npos) return {};
+  // An empty field still points into its line, where the typed text of
+  // a position is taken from its first field to its second's end.
+  if (start == std::string_view::npos) return text.substr(text.size());
   return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
 }
 
