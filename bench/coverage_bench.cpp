@@ -22,8 +22,8 @@
 #include <unistd.h>
 
 #include "couverture/carte.h"
-#include "couverture/grid.h"
-#include "couverture/inputs.h"
+#include "coverage/grid.h"
+#include "sites/inputs.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "couverture/geotiff.h"
-#include "couverture/grid.h"
+#include "outputs/geotiff.h"
+#include "coverage/grid.h"
 
 int main(int argc, char** argv) {
   using namespace liaison;

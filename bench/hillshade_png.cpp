@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "couverture/hillshade.h"
+#include "outputs/hillshade.h"
 
 int main(int argc, char** argv) {
   using namespace liaison;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "couverture/coordinates_text.h"
+#include "sites/coordinates_text.h"
 
 namespace liaison {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "antenna/pattern_file.h"
 #include "couverture/arguments.h"
-#include "couverture/inputs.h"
-#include "couverture/message_text.h"
-#include "couverture/validity.h"
+#include "sites/inputs.h"
+#include "sites/message_text.h"
+#include "sites/validity.h"
 #include "link/link_budget.h"
 #include "pattern_generator.h"
 #include "platform/raw_file.h"

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "couverture/classes.h"
-#include "couverture/contour.h"
-#include "couverture/grid.h"
-#include "couverture/inputs.h"
+#include "coverage/classes.h"
+#include "outputs/contour.h"
+#include "coverage/grid.h"
+#include "sites/inputs.h"
 #include "couverture/points.h"
 #include "pattern_generator.h"
 #include "platform/raw_file.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "couverture/aeqd_corners.h"
-#include "couverture/classes.h"
-#include "couverture/geotiff.h"
-#include "couverture/grid.h"
-#include "couverture/key_png.h"
-#include "couverture/kml.h"
-#include "couverture/png_raster.h"
+#include "outputs/aeqd_corners.h"
+#include "coverage/classes.h"
+#include "outputs/geotiff.h"
+#include "coverage/grid.h"
+#include "outputs/key_png.h"
+#include "outputs/kml.h"
+#include "outputs/png_raster.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <geodesic.h>
 #include <gtest/gtest.h>
 
-#include "couverture/aeqd_corners.h"
-#include "couverture/geotiff.h"
-#include "couverture/grid.h"
-#include "couverture/key_png.h"
-#include "couverture/kml.h"
-#include "couverture/map_svg.h"
+#include "outputs/aeqd_corners.h"
+#include "outputs/geotiff.h"
+#include "coverage/grid.h"
+#include "outputs/key_png.h"
+#include "outputs/kml.h"
+#include "outputs/map_svg.h"
 #include "scratch_folder.h"
 
 namespace liaison {

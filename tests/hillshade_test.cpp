@@ -13,7 +13,7 @@
 #include <ogr_srs_api.h>
 #include <png.h>
 
-#include "couverture/hillshade.h"
+#include "outputs/hillshade.h"
 #include "scratch_folder.h"
 
 namespace liaison {

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "console/format.h"
-#include "couverture/contour.h"
-#include "couverture/row_pipeline.h"
+#include "outputs/contour.h"
+#include "coverage/row_pipeline.h"
 #include "platform/output_file.h"
 #include "platform/output_plan.h"
 #include "scratch_folder.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "couverture/validity.h"
+#include "sites/validity.h"
 #include "indexed_tables.h"
 #include "link/link_budget.h"
 

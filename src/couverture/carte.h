@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "couverture/grid.h"
-#include "couverture/ground_link.h"
+#include "coverage/grid.h"
+#include "coverage/ground_link.h"
 #include "couverture/terrain_options.h"
 #include "itm/itm.h"
 

@@ -12,7 +12,7 @@
 #include "couverture/arguments.h"
 #include "couverture/itm_options.h"
 #include "itm/itm.h"
-#include "couverture/pfl_file.h"
+#include "sites/pfl_file.h"
 
 namespace liaison {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/format.h"
-#include "couverture/csv.h"
-#include "couverture/grid.h"
-#include "couverture/validity.h"
+#include "outputs/csv.h"
+#include "coverage/grid.h"
+#include "sites/validity.h"
 
 namespace liaison {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "couverture/ground_link.h"
-#include "couverture/inputs.h"
+#include "coverage/ground_link.h"
+#include "sites/inputs.h"
 
 namespace liaison {
 

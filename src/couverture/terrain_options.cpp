@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "console/command_line.h"
 #include "console/decimal.h"
-#include "couverture/coordinates_text.h"
+#include "sites/coordinates_text.h"
 
 namespace liaison {
 
@@ -91,25 +90,6 @@ bool readTerrainOptions(const Arguments& a, std::vector<std::string> dems,
     }
   }
   return true;
-}
-
-std::optional<SiteFrame> siteFrame(const TerrainOptions& options, std::string& problem) {
-  return SiteFrame::create(options.coordinates, options.crs, options.origin, problem);
-}
-
-}  // namespace liaison
-
-namespace liaison {
-
-void planReadsDem(OutputPlan& plan, const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(path, error)) {
-    plan.reads(path);
-    return;
-  }
-  plan.readsFolder(path, "--terrain");
-  for (const auto& entry : std::filesystem::directory_iterator(path, error))
-    if (entry.is_regular_file(error)) plan.reads(entry.path().string());
 }
 
 }  // namespace liaison

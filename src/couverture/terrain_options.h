@@ -1,6 +1,6 @@
-// The options that tie couverture's frame to the earth and give it ground,
-// shared by points, carte and profil: --terrain (repeatable), --origine,
-// --geo, --crs, --k and --pas-profil.
+// The command line's options that tie couverture's frame to the earth and
+// give it ground, shared by points, carte and profil: --terrain
+// (repeatable), --origine, --geo, --crs, --k and --pas-profil.
 #pragma once
 
 #include <optional>
@@ -8,24 +8,9 @@
 #include <vector>
 
 #include "couverture/arguments.h"
-#include "couverture/site_frame.h"
-#include "platform/output_plan.h"
-#include "terrain/geometry.h"
+#include "sites/ground_options.h"
 
 namespace liaison {
-
-struct TerrainOptions {
-  std::vector<std::string> dems;  // --terrain, files or folders, in order
-  SiteCoordinates coordinates = SiteCoordinates::Frame;
-  std::string crs;                // --crs, with Crs coordinates
-  std::optional<GeoPoint> origin; // --origine
-  double k = kStandardK;          // --k
-  std::optional<double> profileStepM;  // --pas-profil; by default the DEM's spacing
-
-  bool terrain() const { return !dems.empty(); }
-  // Whether the frame is tied to the earth.
-  bool earth() const { return origin || coordinates != SiteCoordinates::Frame; }
-};
 
 // The help lines of these options.
 extern const char* const kTerrainOptionsHelp;
@@ -44,13 +29,5 @@ std::vector<std::string> terrainFlags();
 bool readTerrainOptions(const Arguments& a, std::vector<std::string> dems,
                         TerrainOptions& options, std::string& problem);
 
-// An elevation model's files as inputs of a run: the file, or every
-// file of the folder.
-void planReadsDem(OutputPlan& plan, const std::string& path);
-
-// The converter of the sites' coordinates that the options give; nothing,
-// with the reason for a usage error, for a CRS that PROJ does not know or
-// an origin out of range.
-std::optional<SiteFrame> siteFrame(const TerrainOptions& options, std::string& problem);
 
 }  // namespace liaison

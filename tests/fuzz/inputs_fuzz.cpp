@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "couverture/inputs.h"
+#include "sites/inputs.h"
 #include "couverture/points.h"
 #include "pattern_generator.h"
 #include "platform/raw_file.h"

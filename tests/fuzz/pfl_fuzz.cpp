@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "couverture/pfl_file.h"
+#include "sites/pfl_file.h"
 #include "itm/itm.h"
 
 namespace {

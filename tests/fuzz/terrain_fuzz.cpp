@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "couverture/coordinates_text.h"
+#include "sites/coordinates_text.h"
 #include "terrain/frame.h"
 
 namespace {

@@ -1,0 +1,99 @@
+#include "coverage/grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace liaison {
+
+namespace {
+
+// ceil(span / step), where a quotient within a few ulps above an integer
+// counts as that integer: the default step, the width over 1000, must give
+// 1000 columns even when the division rounds up by one ulp.
+double cellsAcross(double span, double step) {
+  const double quotient = span / step;
+  const double below = std::floor(quotient);
+  if (quotient - below <= 4 * std::numeric_limits<double>::epsilon() * quotient) return below;
+  return std::ceil(quotient);
+}
+
+}  // namespace
+
+Zone defaultZone(const std::vector<SiteAntenna>& antennas) {
+  Zone zone{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const SiteAntenna& site : antennas) {
+    zone.xMin = std::min(zone.xMin, double{site.antenna.position.x});
+    zone.xMax = std::max(zone.xMax, double{site.antenna.position.x});
+    zone.yMin = std::min(zone.yMin, double{site.antenna.position.y});
+    zone.yMax = std::max(zone.yMax, double{site.antenna.position.y});
+  }
+  zone.xMin -= kDefaultMargin;
+  zone.xMax += kDefaultMargin;
+  zone.yMin -= kDefaultMargin;
+  zone.yMax += kDefaultMargin;
+  return zone;
+}
+
+float Grid::y(std::uint32_t row) const {
+  return static_cast<float>(zone.yMax - (row + 0.5) * step);
+}
+
+std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason) {
+  if (!std::isfinite(zone.xMin) || !std::isfinite(zone.xMax) || !std::isfinite(zone.yMin) ||
+      !std::isfinite(zone.yMax) || !(zone.xMin < zone.xMax) || !(zone.yMin < zone.yMax)) {
+    reason = "zone vide : XMIN < XMAX et YMIN < YMAX attendus";
+    return std::nullopt;
+  }
+  if (!(step > 0) || !std::isfinite(step)) {
+    reason = "le pas doit etre un nombre positif";
+    return std::nullopt;
+  }
+  // A quotient that underflows to 0 still spans one cell.
+  const double width = std::max(1.0, cellsAcross(zone.xMax - zone.xMin, step));
+  const double height = std::max(1.0, cellsAcross(zone.yMax - zone.yMin, step));
+  // Tested in double, before any conversion can overflow.
+  if (!(width * height <= static_cast<double>(kMostCells))) {
+    reason = "grille de plus de 1000000000 cellules";
+    return std::nullopt;
+  }
+  if (width > static_cast<double>(kMostColumns)) {
+    reason = "grille de plus de 100000 colonnes";
+    return std::nullopt;
+  }
+  Grid grid;
+  grid.zone = zone;
+  grid.step = step;
+  grid.width = static_cast<std::uint32_t>(width);
+  grid.height = static_cast<std::uint32_t>(height);
+  grid.x.resize(grid.width);
+  for (std::uint32_t i = 0; i < grid.width; ++i)
+    grid.x[i] = static_cast<float>(zone.xMin + (i + 0.5) * step);
+  return grid;
+}
+
+// Flattened: the link budget has other callers (the budget over the
+// ground), and the link-time optimizer, left to itself, then keeps it out
+// of this loop, which costs the map a seventh of its time (bench/coverage_bench).
+[[gnu::flatten]] void computeRow(const std::vector<SiteAntenna>& antennas, const Grid& grid,
+                                 const CellMobile& mobile, const BudgetChoices& choices,
+                                 std::uint32_t row, Cell* cells, ValidityWarnings* warnings) {
+  Mobile at;
+  at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
+  for (std::uint32_t i = 0; i < grid.width; ++i) {
+    at.position.x = grid.x[i];
+    Cell cell{std::numeric_limits<float>::quiet_NaN(), 0, 0};
+    for (std::size_t a = 0; a < antennas.size(); ++a) {
+      const float power = linkBudget(antennas[a].antenna, antennas[a].terms, at, choices).power;
+      if (warnings)
+        warnings->check(pathLossInputs(antennas[a].antenna, at),
+                        (std::uint64_t{row} * grid.width + i) * antennas.size() + a);
+      if (beatsBest(power, cell.antenna != 0, cell.power))
+        cell = {power, static_cast<std::uint16_t>(a + 1), 0};
+    }
+    cells[i] = cell;
+  }
+}
+
+}  // namespace liaison

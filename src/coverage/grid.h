@@ -1,0 +1,72 @@
+// The cells of a coverage map and the value of each: the best received
+// power over the antennas, for a mobile at the cell's centre.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sites/inputs.h"
+#include "sites/validity.h"
+
+namespace liaison {
+
+struct Zone {
+  double xMin = 0, xMax = 0, yMin = 0, yMax = 0;  // km
+};
+
+// The antennas' bounding box widened by kDefaultMargin on every side.
+inline constexpr double kDefaultMargin = 5;  // km
+Zone defaultZone(const std::vector<SiteAntenna>& antennas);
+
+inline constexpr std::uint64_t kMostCells = 1000000000;
+// Rows are held whole, a few at a time, and written as PNG rows.
+inline constexpr std::uint64_t kMostColumns = 100000;
+
+struct Grid {
+  Zone zone;
+  double step = 0;            // km, the side of a cell
+  std::uint32_t width = 0;    // columns
+  std::uint32_t height = 0;   // rows, row 0 at the top
+  std::vector<float> x;       // centres of the columns, as stored
+  float y(std::uint32_t row) const;  // centre of a row, as stored
+};
+
+// W = ceil((xMax - xMin) / step) columns and H = ceil((yMax - yMin) / step)
+// rows, at least one of each; nothing, with the reason, for an empty zone,
+// a step that is not a positive number, more than kMostCells cells or more
+// than kMostColumns columns.
+std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason);
+
+// The mobile every cell holds but for its x and y.
+struct CellMobile {
+  float z = 0;     // km
+  float gain = 0;  // dB
+  float loss = 0;  // dB
+};
+
+// The best server's rule, for a map's cells and for points: the highest
+// finite power, the first antenna on a tie.  Whether a power beats the
+// best so far (none yet when found is false).
+inline bool beatsBest(float power, bool found, float best) {
+  return std::isfinite(power) && (!found || power > best);
+}
+
+struct Cell {
+  float power;             // dBm; NaN for an undefined cell
+  std::uint16_t antenna;   // the best antenna's number from 1; 0 for an undefined cell
+  // Over the ground, why an undefined cell is: 0, 1 a void of the DEM on
+  // a path, 2 a model without a value (a PairUndefined); in the padding
+  // the two members above leave.
+  std::uint8_t undefined;
+};
+
+// The cells of one row, through the link budget of liaison; the inputs
+// of a path-loss model go through warnings, when given.
+void computeRow(const std::vector<SiteAntenna>& antennas, const Grid& grid, const CellMobile& mobile,
+                const BudgetChoices& choices, std::uint32_t row, Cell* cells,
+                ValidityWarnings* warnings);
+
+}  // namespace liaison

@@ -1,0 +1,31 @@
+// The rows of a map computed on several threads and handed over in order,
+// through a ring of a few rows: memory grows with the map's width only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "coverage/grid.h"
+
+namespace liaison {
+
+using RowTaker = std::function<void(std::uint32_t row, const Cell* cells)>;
+
+// With one thread, each row is computed and taken in turn on the calling
+// thread; with more, that many threads compute while the calling thread
+// takes the rows, top row first.  The cells are the same either way.  An
+// exception of a computing thread, of the taker, or of a thread that
+// cannot start ends the others, which are joined, and is thrown again on
+// the calling thread.
+void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
+                 const CellMobile& mobile, const BudgetChoices& choices, unsigned threads,
+                 const RowTaker& take, ValidityWarnings* warnings);
+
+// The pipeline for any computation of a row: compute(worker, row, cells)
+// fills the width cells of a row, worker being the thread's index from 0.
+using RowComputer = std::function<void(unsigned worker, std::uint32_t row, Cell* cells)>;
+void pipeRows(std::uint32_t height, std::uint32_t width, unsigned threads,
+              const RowComputer& compute, const RowTaker& take);
+
+}  // namespace liaison

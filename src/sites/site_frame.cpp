@@ -1,0 +1,80 @@
+#include "sites/site_frame.h"
+
+#include <cmath>
+
+#include "console/format.h"
+
+namespace liaison {
+
+
+std::optional<SiteFrame> SiteFrame::create(SiteCoordinates coordinates, const std::string& crs,
+                                           std::optional<GeoPoint> origin, std::string& problem) {
+  SiteFrame sites;
+  sites.coordinates_ = coordinates;
+  sites.crsName_ = crs;
+  if (coordinates == SiteCoordinates::Crs) {
+    sites.crsToGeographic_ = CrsTransform::between(crs, "EPSG:4326", problem);
+    if (!sites.crsToGeographic_) {
+      problem = "--crs : " + problem;
+      return std::nullopt;
+    }
+  }
+  if (origin && !sites.centreOn(*origin, problem)) {
+    problem = "--origine : " + problem;
+    return std::nullopt;
+  }
+  return sites;
+}
+
+bool SiteFrame::centreOn(GeoPoint origin, std::string& problem) {
+  frame_ = Frame::centredOn(origin, problem);
+  if (!frame_) return false;
+  if (coordinates_ == SiteCoordinates::Crs) {
+    crs_ = CrsToFrame::create(crsName_, *frame_, problem);
+    if (!crs_) {
+      frame_.reset();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SiteFrame::longitudeFirst(double x, double y) const {
+  return coordinates_ == SiteCoordinates::Geographic && std::fabs(x) > 90 && std::fabs(x) <= 180 &&
+         std::fabs(y) <= 90;
+}
+
+std::optional<FramePoint> SiteFrame::swapped(double x, double y) const {
+  if (coordinates_ != SiteCoordinates::Geographic || !frame_) return std::nullopt;
+  std::string unused;
+  return frame_->fromGeographic({y, x}, unused);
+}
+
+std::optional<FramePoint> SiteFrame::operator()(double x, double y, std::string& problem) {
+  if (!frame_) {
+    if (coordinates_ == SiteCoordinates::Frame) return FramePoint{x, y};
+    // The first site is the origin.
+    GeoPoint origin{x, y};
+    if (coordinates_ == SiteCoordinates::Crs) {
+      double lon = x, lat = y;
+      if (!std::isfinite(x) || !std::isfinite(y) || !crsToGeographic_->forward(&lon, &lat, 1)) {
+        problem = "coordonnees " + format("%g", x) + ", " + format("%g", y) +
+                  " hors du domaine de " + crsName_;
+        return std::nullopt;
+      }
+      origin = GeoPoint{lat, lon};
+    }
+    if (!centreOn(origin, problem)) return std::nullopt;
+  }
+  switch (coordinates_) {
+    case SiteCoordinates::Frame:
+      return FramePoint{x, y};
+    case SiteCoordinates::Geographic:
+      return frame_->fromGeographic({x, y}, problem);
+    case SiteCoordinates::Crs:
+      return (*crs_)(x, y, problem);
+  }
+  return std::nullopt;
+}
+
+}  // namespace liaison
