@@ -1,7 +1,6 @@
 #include "couverture/profil.h"
 
-#include <algorithm>
-#include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -14,16 +13,15 @@
 #include "coverage/ground_link.h"
 #include "sites/inputs.h"
 #include "sites/message_text.h"
+#include "coverage/path_report.h"
+#include "outputs/profil_csv.h"
+#include "outputs/profil_figures.h"
+#include "outputs/profil_pfl.h"
 #include "outputs/profil_svg.h"
 #include "couverture/terrain_options.h"
-#include "link/link_budget.h"
 #include "platform/output_file.h"
 #include "platform/output_plan.h"
-#include "terrain/dem.h"
-#include "terrain/deygout.h"
 #include "terrain/frame.h"
-#include "terrain/geometry.h"
-#include "terrain/profile.h"
 
 namespace liaison {
 
@@ -52,31 +50,17 @@ constexpr double kMetresPerKm = 1000;
 
 int usage(const std::string& message) { return usageError("couverture", message, kProfileHelp); }
 
-void writeCsv(std::ostream& out, const PathProfile& path, double wavelength) {
-  out << "distance_km,sol_m,courbure_m,rayon_m,fresnel_m\n";
-  const double length = static_cast<double>(path.intervals) * path.spacingM;
-  for (std::int64_t i = 0; i <= path.intervals; ++i) {
-    const double d1 = static_cast<double>(i) * path.spacingM;
-    const double d2 = length - d1;
-    const double radius = i == 0 || i == path.intervals ? 0 : fresnelRadiusM(d1, d2, wavelength);
-    out << shortest(static_cast<float>(d1 / kMetresPerKm)) << ','
-        << shortest(static_cast<float>(path.ground[i])) << ','
-        << shortest(static_cast<float>(bulgeM(d1, d2, path.k))) << ','
-        << shortest(static_cast<float>(rayHeightM(path, i))) << ','
-        << shortest(static_cast<float>(radius)) << '\n';
-  }
-}
+// What the command line asks for.
+struct ProfileCall {
+  Arguments a;
+  TerrainOptions terrain;
+  TypedMobile mobile;
+  std::int64_t antennaNumber = 1;
+  std::string antennasPath, mobileText, antennaName;
+};
 
-void writePfl(std::ostream& out, const PathProfile& path) {
-  out << path.intervals << ", " << shortest(static_cast<float>(path.spacingM));
-  for (std::int64_t i = 0; i <= path.intervals; ++i)
-    out << ", " << shortest(static_cast<float>(path.ground[i]));
-  out << '\n';
-}
-
-}  // namespace
-
-int runProfile(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+// The call read and checked; a usage error's status otherwise.
+std::optional<int> readCall(const std::vector<std::string>& arguments, ProfileCall& call) {
   std::vector<std::string> args = arguments;
   std::vector<std::string> dems;
   if (!takeTerrain(args, dems)) return usage("--terrain attend une valeur");
@@ -91,150 +75,140 @@ int runProfile(const std::vector<std::string>& arguments, std::ostream& out, std
   if (!a->values.count("--mobile")) return usage("un mobile --mobile X,Y,Z attendu");
   const std::optional<TypedMobile> typedMobile = readMobileOption(a->values.at("--mobile"));
   if (!typedMobile) return usage("--mobile : X,Y,Z attendu, « " + a->values.at("--mobile") + " » lu");
-  TerrainOptions terrain;
-  if (!readTerrainOptions(*a, dems, terrain, problem)) return usage(problem);
-  std::int64_t antennaNumber = 1;
+  if (!readTerrainOptions(*a, dems, call.terrain, problem)) return usage(problem);
   if (a->values.count("--antenne")) {
     const std::optional<std::int64_t> n = wholeInteger(a->values.at("--antenne"));
     if (!n || *n < 1) return usage("--antenne : numero de ligne d'antenne (1, 2...) attendu");
-    antennaNumber = *n;
+    call.antennaNumber = *n;
   }
-  std::optional<SiteFrame> sites = siteFrame(terrain, problem);
-  if (!sites) return usage(problem);
+  call.a = *a;
+  call.mobile = *typedMobile;
+  call.antennasPath = a->positional[0];
+  call.mobileText = a->values.at("--mobile");
+  call.antennaName = "antenne " + std::to_string(call.antennaNumber);
+  return std::nullopt;
+}
 
-  const std::string& antennasPath = a->positional[0];
-  // No output onto an input, nor two outputs onto one file.
+// The picture, and the table and the profile when asked for.
+struct ProfileOutputs {
+  std::unique_ptr<OutputFile> svg, csv, pfl;
+  std::vector<OutputFile*> all() const {
+    std::vector<OutputFile*> files;
+    for (OutputFile* file : {svg.get(), csv.get(), pfl.get()})
+      if (file) files.push_back(file);
+    return files;
+  }
+};
+
+// No output onto an input, nor two outputs onto one file; then every
+// destination opened before the work.  A status when one fails.
+std::optional<int> openOutputs(const ProfileCall& call, ProfileOutputs& outputs, std::ostream& err) {
+  const std::map<std::string, std::string>& values = call.a.values;
   OutputPlan plan;
-  plan.reads(antennasPath);
-  for (const std::string& dem : dems) planReadsDem(plan, dem);
-  plan.writes(a->values.at("-o"), "-o");
+  plan.reads(call.antennasPath);
+  for (const std::string& dem : call.terrain.dems) planReadsDem(plan, dem);
+  plan.writes(values.at("-o"), "-o");
   for (const char* name : {"--csv", "--pfl"})
-    if (a->values.count(name)) plan.writes(a->values.at(name), name);
+    if (values.count(name)) plan.writes(values.at(name), name);
   if (const std::optional<std::string> clash = plan.clash()) return usage(*clash);
-  // Every destination opened before the work.
-  OutputFile svg(a->values.at("-o"));
-  std::unique_ptr<OutputFile> csv, pfl;
-  if (a->values.count("--csv")) csv = std::make_unique<OutputFile>(a->values.at("--csv"));
-  if (a->values.count("--pfl")) pfl = std::make_unique<OutputFile>(a->values.at("--pfl"));
-  for (const OutputFile* file : {&svg, csv.get(), pfl.get()})
-    if (file && !file->opened()) {
+  outputs.svg = std::make_unique<OutputFile>(values.at("-o"));
+  if (values.count("--csv")) outputs.csv = std::make_unique<OutputFile>(values.at("--csv"));
+  if (values.count("--pfl")) outputs.pfl = std::make_unique<OutputFile>(values.at("--pfl"));
+  for (const OutputFile* file : outputs.all())
+    if (!file->opened()) {
       err << "couverture: " << file->path() << ": ecriture impossible : " << file->reason() << '\n';
       return 1;
     }
+  return std::nullopt;
+}
 
+// The path's two sites named for the messages, the antenna's name after
+// its article ("l'", "le site de l'").
+std::vector<NamedPoint> pathSites(const ProfileCall& call, const PathRequest& request,
+                                  const SiteSource& mobileSource, const std::string& article) {
+  const FramePoint antennaAt{request.site.antenna.position.x, request.site.antenna.position.y};
+  const FramePoint mobileAt{request.mobile.position.x, request.mobile.position.y};
+  return {{article + call.antennaName, antennaAt, &request.site.source},
+          {"le mobile", mobileAt, &mobileSource}};
+}
+
+// The call's antenna and mobile in the frame, checked within range; a
+// status otherwise.
+std::optional<int> readSites(const ProfileCall& call, SiteFrame& sites, PathRequest& request,
+                             SiteSource& mobileSource, std::ostream& err) {
   const std::optional<std::vector<SiteAntenna>> antennas =
-      readAntennas(antennasPath, err, PathLossModel::FreeSpace, &*sites);
+      readAntennas(call.antennasPath, err, PathLossModel::FreeSpace, &sites);
   if (!antennas) return 1;
-  if (antennaNumber > static_cast<std::int64_t>(antennas->size())) {
-    err << "couverture: " << antennasPath << ": antenne " << antennaNumber << " demandee, "
+  if (call.antennaNumber > static_cast<std::int64_t>(antennas->size())) {
+    err << "couverture: " << call.antennasPath << ": antenne " << call.antennaNumber << " demandee, "
         << antennas->size() << " lues\n";
     return 1;
   }
-  const SiteAntenna& site = (*antennas)[static_cast<std::size_t>(antennaNumber - 1)];
-  const std::string antennaName = "antenne " + std::to_string(antennaNumber);
-  const std::string& mobileText = a->values.at("--mobile");
-  const std::optional<FramePoint> mobilePoint = (*sites)(typedMobile->x, typedMobile->y, problem);
+  request.site = (*antennas)[static_cast<std::size_t>(call.antennaNumber - 1)];
+  const TypedMobile& typed = call.mobile;
+  std::string problem;
+  const std::optional<FramePoint> mobilePoint = sites(typed.x, typed.y, problem);
   if (!mobilePoint)
-    return usage("--mobile : " + problem + ", « " + shownText(mobileText) + " » lu" +
-                 (sites->longitudeFirst(typedMobile->x, typedMobile->y) ? kSwappedHint : ""));
-  const SiteSource mobileSource{"--mobile", shownText(mobileText),
-                                sites->swapped(typedMobile->x, typedMobile->y)};
-  Mobile mobile;
-  mobile.set(Vector3(static_cast<float>(mobilePoint->x), static_cast<float>(mobilePoint->y),
-                     static_cast<float>(typedMobile->z)),
-             0, 0);
-  const FramePoint antennaPoint{site.antenna.position.x, site.antenna.position.y};
-  const FramePoint mobileAt{mobile.position.x, mobile.position.y};
-  if (!withinRange({{"l'" + antennaName, antennaPoint, &site.source},
-                    {"le mobile", mobileAt, &mobileSource}},
-                   err))
-    return 2;
-  const FrameBox box{std::min(antennaPoint.x, mobileAt.x), std::max(antennaPoint.x, mobileAt.x),
-                     std::min(antennaPoint.y, mobileAt.y), std::max(antennaPoint.y, mobileAt.y)};
-  const std::optional<Ground> ground =
-      loadGround(terrain, *sites->frame(), box,
-                 {{"le site de l'" + antennaName, antennaPoint, &site.source},
-                  {"le mobile", mobileAt, &mobileSource}},
-                 err);
-  if (!ground) return 1;
-  const std::optional<ProfileLayout> layout = pairLayout(*ground, site.antenna, mobileAt, problem);
-  if (!layout) {
-    err << "couverture: --pas-profil : " << problem << '\n';
-    return 1;
+    return usage("--mobile : " + problem + ", « " + shownText(call.mobileText) + " » lu" +
+                 (sites.longitudeFirst(typed.x, typed.y) ? kSwappedHint : ""));
+  mobileSource = SiteSource{"--mobile", shownText(call.mobileText), sites.swapped(typed.x, typed.y)};
+  request.mobile.set(Vector3(static_cast<float>(mobilePoint->x), static_cast<float>(mobilePoint->y),
+                             static_cast<float>(typed.z)),
+                     0, 0);
+  if (!withinRange(pathSites(call, request, mobileSource, "l'"), err)) return 2;
+  return std::nullopt;
+}
+
+// Why the path has no report, on err.
+void sayFailure(const PathFailure& failure, const Ground& ground, std::ostream& err) {
+  if (failure.kind == PathFailure::Kind::Layout) {
+    err << "couverture: --pas-profil : " << failure.problem << '\n';
+    return;
   }
+  err << "couverture: MNT « " << ground.dem.name() << " » : le trajet passe par un vide a "
+      << format("%.3f", failure.voidAtM / kMetresPerKm) << " km de l'antenne : profil indefini\n";
+}
 
-  // The budget: liaison's, on the offset whose z is the vertical offset
-  // over the bulge, the antenna at z = 0; then Deygout's diffraction.
-  const GroundAntenna antenna = groundAntenna(site, *ground);
-  std::vector<double> heights(static_cast<std::size_t>(layout->intervals + 1));
-  PairRequest request;
-  request.profile = true;
-  const GroundPair direct = groundPair(*ground, antenna, mobile, request, heights);
-  request.model = TerrainModel::Deygout;
-  const GroundPair withEdges = groundPair(*ground, antenna, mobile, request, heights);
-  if (!withEdges.profiled) {
-    const std::int64_t voidAt = fillProfile(ground->region, antennaPoint, mobileAt, *layout, heights.data());
-    err << "couverture: MNT « " << ground->dem.name() << " » : le trajet passe par un vide a "
-        << format("%.3f", static_cast<double>(std::max<std::int64_t>(voidAt, 0)) * layout->spacingM / kMetresPerKm)
-        << " km de l'antenne : profil indefini\n";
-    return 1;
-  }
-  const LinkBudget& budget = direct.budget;
-  const double antennaZ = antenna.heightM;
-  const double mobileZ = double{mobile.position.z} * kMetresPerKm;
-  const double groundA = antenna.groundM, groundM = direct.groundMobileM;
-  const PathProfile path{heights.data(), layout->intervals, layout->spacingM, groundA + antennaZ,
-                         groundM + mobileZ, terrain.k};
-  const DeygoutEdges& edges = withEdges.edges;
-  const double frequency = site.antenna.frequency;
-  const float diffraction = static_cast<float>(edges.lossDb);
-  const float withDiffraction = withEdges.budget.power;
-  const double k = terrain.k;
-
-  ProfileDrawing drawing;
-  drawing.path = path;
-  drawing.wavelengthM = wavelengthM(frequency);
-  drawing.edges = edges;
-  drawing.title = "Profil : " + antennaName + " - mobile, " + figure(budget.distance) +
-                  " km, espace libre " + figure(budget.propagation) + " dB, Deygout " +
-                  figure(diffraction) + " dB, puissance " + figure(withDiffraction) + " dBm";
-  const std::string fresnelText = std::isfinite(direct.fresnel) ? format("%.2f", direct.fresnel) : "indefini";
-  drawing.subtitle = format("%s, fresnel %s, sol %.1f m et %.1f m, antenne %s m, mobile %s m, "
-                            "k = %s, %s MHz, %lld points de %.1f m",
-                            direct.lineOfSight ? "en visibilite" : "sans visibilite", fresnelText.c_str(),
-                            groundA, groundM, shortest(static_cast<float>(antennaZ)).c_str(),
-                            shortest(static_cast<float>(mobileZ)).c_str(),
-                            k == kStandardK ? "4/3" : format("%g", k).c_str(),
-                            shortest(site.antenna.frequency).c_str(),
-                            static_cast<long long>(layout->intervals + 1), layout->spacingM);
-
-  writeProfileSvg(svg.stream(), drawing);
-  if (csv) writeCsv(csv->stream(), path, drawing.wavelengthM);
-  if (pfl) writePfl(pfl->stream(), path);
-  // Every output whole before any takes its name.
-  std::vector<OutputFile*> files{&svg};
-  for (OutputFile* file : {csv.get(), pfl.get()})
-    if (file) files.push_back(file);
-  const CommitFailure failure = commitTogether(files);
+// Every output written, and whole before any takes its name.
+int writeOutputs(const PathReport& report, const ProfileCall& call, ProfileOutputs& outputs,
+                 std::ostream& err) {
+  writeProfileSvg(outputs.svg->stream(), report, call.antennaName);
+  if (outputs.csv) writeProfileCsv(outputs.csv->stream(), report);
+  if (outputs.pfl) writeProfilePfl(outputs.pfl->stream(), report);
+  const CommitFailure failure = commitTogether(outputs.all());
   if (failure.failed) {
     err << "couverture: " << failure.failed->path()
         << ": ecriture impossible : " << failure.failed->reason() << '\n';
     return 1;
   }
+  return 0;
+}
 
-  out << "sol_antenne_m " << shortest(static_cast<float>(groundA)) << '\n'
-      << "sol_mobile_m " << shortest(static_cast<float>(groundM)) << '\n'
-      << "decalage_vertical_km " << shortest(direct.offsetKm) << '\n'
-      << "visibilite " << (direct.lineOfSight ? "oui" : "non") << '\n'
-      << "fresnel " << fresnelText << '\n'
-      << "affaiblissement_horizontal_dB " << figure(budget.horizontal) << '\n'
-      << "affaiblissement_vertical_dB " << figure(budget.vertical) << '\n'
-      << "distance_km " << figure(budget.distance) << '\n'
-      << "distance_sol_km " << figure(static_cast<float>(layout->lengthM / kMetresPerKm)) << '\n'
-      << "espace_libre_dB " << figure(budget.propagation) << '\n'
-      << "deygout_dB " << figure(diffraction) << '\n'
-      << "puissance_dBm " << figure(budget.power) << '\n'
-      << "puissance_deygout_dBm " << figure(withDiffraction) << '\n';
+}  // namespace
+
+int runProfile(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  ProfileCall call;
+  if (const std::optional<int> status = readCall(arguments, call)) return *status;
+  std::string problem;
+  std::optional<SiteFrame> sites = siteFrame(call.terrain, problem);
+  if (!sites) return usage(problem);
+  ProfileOutputs outputs;
+  if (const std::optional<int> status = openOutputs(call, outputs, err)) return *status;
+  PathRequest request;
+  SiteSource mobileSource;
+  if (const std::optional<int> status = readSites(call, *sites, request, mobileSource, err)) return *status;
+  const std::vector<NamedPoint> named = pathSites(call, request, mobileSource, "le site de l'");
+  const std::optional<Ground> ground = loadGround(call.terrain, *sites->frame(), boxOf(named), named, err);
+  if (!ground) return 1;
+  request.ground = &*ground;
+  PathFailure failure;
+  const std::optional<PathReport> report = pathReport(request, failure);
+  if (!report) {
+    sayFailure(failure, *ground, err);
+    return 1;
+  }
+  if (writeOutputs(*report, call, outputs, err) != 0) return 1;
+  writeProfileFigures(out, *report);
   return 0;
 }
 

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "console/format.h"
 #include "outputs/axis_ticks.h"
+#include "outputs/profil_figures.h"
 
 namespace liaison {
 
@@ -115,62 +117,100 @@ Scale placeLabels(std::vector<DrawnEdge>& edges, double lengthM, double bottomM,
   return s;
 }
 
-}  // namespace
-
-void writeProfileSvg(std::ostream& out, const ProfileDrawing& drawing) {
-  const PathProfile& p = drawing.path;
-  const double length = static_cast<double>(p.intervals) * p.spacingM;
-  const std::int64_t bucket = std::max<std::int64_t>(1, (p.intervals + kMostDrawnPoints - 1) / kMostDrawnPoints);
+// What the picture draws, on its scale.
+struct Picture {
   std::vector<Drawn> points;
-  double low = std::min(p.antennaTopM, p.mobileTopM), high = std::max(p.antennaTopM, p.mobileTopM);
-  for (std::int64_t start = 0; start <= p.intervals; start += bucket) {
-    const std::int64_t end = std::min(start + bucket, p.intervals + 1);
+  std::vector<DrawnEdge> edges;
+  Scale s;
+  double lengthM;
+};
+
+// A point for each bucket of the profile, then the mobile's end if the
+// last bucket did not hold it; low and high take every drawn figure.
+std::vector<Drawn> drawnPoints(const PathReport& r, double& low, double& high) {
+  const double length = static_cast<double>(r.intervals) * r.spacingM;
+  const std::int64_t bucket = std::max<std::int64_t>(1, (r.intervals + kMostDrawnPoints - 1) / kMostDrawnPoints);
+  std::vector<Drawn> points;
+  for (std::int64_t start = 0; start <= r.intervals; start += bucket) {
+    const std::int64_t end = std::min(start + bucket, r.intervals + 1);
     std::int64_t best = start;
     double bestGround = -std::numeric_limits<double>::infinity();
     for (std::int64_t i = start; i < end; ++i) {
-      const double d1 = static_cast<double>(i) * p.spacingM;
-      const double g = p.ground[i] + bulgeM(d1, length - d1, p.k);
+      const ProfilePoint& p = r.points[static_cast<std::size_t>(i)];
+      const double g = p.groundM + p.bulgeM;
       if (g > bestGround) bestGround = g, best = i;
     }
-    const double d1 = static_cast<double>(best) * p.spacingM;
-    const double radius = best == 0 || best == p.intervals ? 0 : fresnelRadiusM(d1, length - d1, drawing.wavelengthM);
-    points.push_back({d1, bestGround, rayHeightM(p, best), radius});
+    const ProfilePoint& p = r.points[static_cast<std::size_t>(best)];
+    points.push_back({p.distanceM, bestGround, p.rayM, p.fresnelM});
     low = std::min(low, bestGround);
-    high = std::max({high, bestGround, rayHeightM(p, best) + radius});
+    high = std::max({high, bestGround, p.rayM + p.fresnelM});
   }
   if (points.back().distanceM < length) {
-    const double g = p.ground[p.intervals];
-    points.push_back({length, g, p.mobileTopM, 0});
+    const double g = r.points.back().groundM;
+    points.push_back({length, g, r.mobileTopM, 0});
     low = std::min(low, g);
   }
+  return points;
+}
+
+// Deygout's edges that cost a loss, by rank.
+std::vector<DrawnEdge> drawnEdges(const PathReport& r) {
+  const double length = static_cast<double>(r.intervals) * r.spacingM;
   const struct {
     std::int64_t index;
     double nu;
-  } found[] = {{drawing.edges.principal, drawing.edges.principalNu},
-               {drawing.edges.antennaSide, drawing.edges.antennaSideNu},
-               {drawing.edges.mobileSide, drawing.edges.mobileSideNu}};
+  } found[] = {{r.edges.principal, r.edges.principalNu},
+               {r.edges.antennaSide, r.edges.antennaSideNu},
+               {r.edges.mobileSide, r.edges.mobileSideNu}};
   std::vector<DrawnEdge> edges;
   for (int rank = 0; rank < 3; ++rank) {
     const auto& e = found[rank];
     if (e.index < 0 || knifeEdgeLossDb(e.nu) == 0) continue;
-    const double d1 = static_cast<double>(e.index) * p.spacingM;
-    edges.push_back({rank, d1, p.ground[e.index] + bulgeM(d1, length - d1, p.k), e.nu});
+    const double d1 = static_cast<double>(e.index) * r.spacingM;
+    edges.push_back({rank, d1, r.points[static_cast<std::size_t>(e.index)].groundM + bulgeM(d1, length - d1, r.k),
+                     e.nu});
   }
+  return edges;
+}
+
+Picture layOut(const PathReport& r) {
+  Picture picture;
+  picture.lengthM = static_cast<double>(r.intervals) * r.spacingM;
+  double low = std::min(r.antennaTopM, r.mobileTopM), high = std::max(r.antennaTopM, r.mobileTopM);
+  picture.points = drawnPoints(r, low, high);
+  picture.edges = drawnEdges(r);
   // Room under the lowest ground and over the highest figure, and for
   // the edges' labels.
   const double margin = std::max(10.0, 0.08 * (high - low));
-  const Scale s = placeLabels(edges, std::max(length, 1.0), low - margin, high + margin);
+  picture.s = placeLabels(picture.edges, std::max(picture.lengthM, 1.0), low - margin, high + margin);
+  return picture;
+}
 
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-                "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\">\n",
-                kWidth, kHeight, kWidth, kHeight)
-      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+// The budget's figures over the picture.
+void writeTitles(std::ostream& out, const PathReport& r, const std::string& antennaName) {
+  const LinkBudget& budget = r.freeSpace;
+  const std::string title = "Profil : " + antennaName + " - mobile, " + figure(budget.distance) +
+                            " km, espace libre " + figure(budget.propagation) + " dB, Deygout " +
+                            figure(static_cast<float>(r.edges.lossDb)) + " dB, puissance " +
+                            figure(r.deygoutPowerDbm) + " dBm";
+  const std::string subtitle = format(
+      "%s, fresnel %s, sol %.1f m et %.1f m, antenne %s m, mobile %s m, "
+      "k = %s, %s MHz, %lld points de %.1f m",
+      r.lineOfSight ? "en visibilite" : "sans visibilite", clearanceText(r.fresnel).c_str(), r.antennaGroundM,
+      r.mobileGroundM, shortest(static_cast<float>(r.antennaHeightM)).c_str(),
+      shortest(static_cast<float>(r.mobileHeightM)).c_str(),
+      r.k == kStandardK ? "4/3" : format("%g", r.k).c_str(), shortest(r.frequencyMHz).c_str(),
+      static_cast<long long>(r.intervals + 1), r.spacingM);
   out << format("<text x=\"%.1f\" y=\"28\" font-size=\"16\" text-anchor=\"middle\">%s</text>\n",
-                kWidth / 2, xmlText(drawing.title).c_str())
+                kWidth / 2, xmlText(title).c_str())
       << format("<text x=\"%.1f\" y=\"50\" font-size=\"13\" text-anchor=\"middle\" fill=\"#444\">%s</text>\n",
-                kWidth / 2, xmlText(drawing.subtitle).c_str());
+                kWidth / 2, xmlText(subtitle).c_str());
+}
 
+// The Fresnel zone, the ground and its obstacles.
+void writeGround(std::ostream& out, const Picture& picture) {
+  const Scale& s = picture.s;
+  const std::vector<Drawn>& points = picture.points;
   // The first Fresnel zone, about the ray.
   out << "<polygon fill=\"#7fb3ff\" fill-opacity=\"0.3\" stroke=\"#7fb3ff\" points=\"";
   for (const Drawn& d : points) out << format("%.2f,%.2f ", s.x(d.distanceM), s.y(d.ray + d.radius));
@@ -182,7 +222,7 @@ void writeProfileSvg(std::ostream& out, const ProfileDrawing& drawing) {
   out << "<polygon fill=\"#d9c49a\" stroke=\"#7a5c2e\" stroke-width=\"1.5\" points=\"";
   out << format("%.2f,%.2f ", s.x(0), s.y(s.low));
   for (const Drawn& d : points) out << format("%.2f,%.2f ", s.x(d.distanceM), s.y(d.ground));
-  out << format("%.2f,%.2f\"/>\n", s.x(length), s.y(s.low));
+  out << format("%.2f,%.2f\"/>\n", s.x(picture.lengthM), s.y(s.low));
 
   // The obstacles: ground above the ray in red, within the Fresnel zone in orange.
   for (const Drawn& d : points) {
@@ -191,25 +231,29 @@ void writeProfileSvg(std::ostream& out, const ProfileDrawing& drawing) {
     out << format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"2.5\" fill=\"%s\"/>\n", s.x(d.distanceM),
                   s.y(d.ground), colour);
   }
+}
 
-  // The masts and the direct ray.
+// The masts, the direct ray and Deygout's edges with their nu.
+void writeRay(std::ostream& out, const Picture& picture, const PathReport& r) {
+  const Scale& s = picture.s;
+  const double length = picture.lengthM;
   out << format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#333\" stroke-width=\"3\"/>\n",
-                s.x(0), s.y(p.ground[0]), s.x(0), s.y(p.antennaTopM))
+                s.x(0), s.y(r.points.front().groundM), s.x(0), s.y(r.antennaTopM))
       << format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#333\" stroke-width=\"3\"/>\n",
-                s.x(length), s.y(p.ground[p.intervals]), s.x(length), s.y(p.mobileTopM))
+                s.x(length), s.y(r.points.back().groundM), s.x(length), s.y(r.mobileTopM))
       << format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#1f4fb4\" stroke-width=\"1.5\"/>\n",
-                s.x(0), s.y(p.antennaTopM), s.x(length), s.y(p.mobileTopM));
-
-  // Deygout's edges, with their nu.
-  for (const DrawnEdge& e : edges) {
+                s.x(0), s.y(r.antennaTopM), s.x(length), s.y(r.mobileTopM));
+  for (const DrawnEdge& e : picture.edges) {
     const double px = s.x(e.distanceM), py = s.y(e.ground);
     out << format("<path d=\"M %.2f %.2f l -6 -11 l 12 0 z\" fill=\"#d62728\"/>\n", px, py - 2)
         << format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"%g\" text-anchor=\"%s\" "
                   "fill=\"#d62728\">%s</text>\n",
                   e.labelX, e.baseline(py), kLabelFont, e.anchor(), e.label().c_str());
   }
+}
 
-  // The axes: km along the path, metres of height.
+// The axes: km along the path, metres of height.
+void writeAxes(std::ostream& out, const Scale& s, double length) {
   const double right = kWidth - kRight, bottom = kHeight - kBottom;
   out << format("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" stroke=\"#333\"/>\n",
                 kLeft, kTop, right - kLeft, bottom - kTop);
@@ -238,7 +282,9 @@ void writeProfileSvg(std::ostream& out, const ProfileDrawing& drawing) {
       << format("<text x=\"18\" y=\"%.2f\" font-size=\"13\" text-anchor=\"middle\" "
                 "transform=\"rotate(-90 18 %.2f)\">hauteur (m), sol releve de la courbure</text>\n",
                 (kTop + bottom) / 2, (kTop + bottom) / 2);
-  // The key.
+}
+
+void writeKey(std::ostream& out) {
   const double kx = kLeft + 10, ky = kTop - 18;
   out << format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#1f4fb4\" stroke-width=\"1.5\"/>"
                 "<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\">rayon direct</text>\n",
@@ -252,7 +298,29 @@ void writeProfileSvg(std::ostream& out, const ProfileDrawing& drawing) {
       << format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"2.5\" fill=\"#ff9f1c\"/>"
                 "<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\">dans l'ellipsoide</text>\n",
                 kx + 530, ky, kx + 538, ky + 4);
+}
+
+}  // namespace
+
+void writeProfileSvg(std::ostream& out, const PathReport& report, const std::string& antennaName) {
+  const Picture picture = layOut(report);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+                "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\">\n",
+                kWidth, kHeight, kWidth, kHeight)
+      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  writeTitles(out, report, antennaName);
+  writeGround(out, picture);
+  writeRay(out, picture, report);
+  writeAxes(out, picture.s, picture.lengthM);
+  writeKey(out);
   out << "</svg>\n";
+}
+
+std::string profileSvg(const PathReport& report, const std::string& antennaName) {
+  std::ostringstream text;
+  writeProfileSvg(text, report, antennaName);
+  return text.str();
 }
 
 }  // namespace liaison

@@ -1,25 +1,18 @@
 // The picture of a path's profile: the ground raised by the earth's
-// bulge, the direct ray, the first Fresnel zone, the obstacles, the
-// budget's figures in the title.
+// bulge, the direct ray, the first Fresnel zone, the obstacles, Deygout's
+// edges, the budget's figures in the title.
 #pragma once
 
-#include <cstdint>
 #include <iosfwd>
 #include <string>
 
-#include "terrain/deygout.h"
-#include "terrain/geometry.h"
+#include "coverage/path_report.h"
 
 namespace liaison {
 
-struct ProfileDrawing {
-  PathProfile path;
-  double wavelengthM = 0;
-  DeygoutEdges edges;
-  std::string title;
-  std::string subtitle;
-};
-
-void writeProfileSvg(std::ostream& out, const ProfileDrawing& drawing);
+// antennaName: how the title names the antenna ("antenne 2").
+void writeProfileSvg(std::ostream& out, const PathReport& report, const std::string& antennaName);
+// The same picture, in memory.
+std::string profileSvg(const PathReport& report, const std::string& antennaName);
 
 }  // namespace liaison
