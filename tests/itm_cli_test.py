@@ -139,6 +139,12 @@ def main():
         got = run([couverture] + first + ["--variabilite", "23", "--lieux", "90"])
         check(got.returncode == 0 and b"n'est pas employe" not in got.stderr and got.stdout != mode23.stdout,
               f"mode 23 reads --lieux: {got.stderr!r}")
+        # The reliability is the time's percentage, which every mode but 0,
+        # 10, 20 and 30 reads, with or without location variability.
+        for mode in ("1", "2", "3", "13", "33"):
+            got = run([couverture] + first + ["--variabilite", mode, "--fiabilite", "90", "--confiance", "70"])
+            check(got.returncode == 0 and b"n'est pas employe" not in got.stderr,
+                  f"mode {mode} reads --fiabilite: {got.stderr!r}")
 
         # The first of tests/p2p.csv: its profile, the first line of pfls.csv.
         with open(os.path.join(fixtures, "pfls.csv")) as f:
@@ -187,6 +193,13 @@ def main():
             subtitle = f.read()
         check("variabilite 1, temps 0.01 %, situations 50 %<" in subtitle and "lieux" not in subtitle,
               "carte's subtitle names the percentages read only")
+        got = run([couverture] + runs["carte loin"][:-4] + ["--variabilite", "13", "--fiabilite", "90",
+                                                            "--confiance", "70"])
+        with open(os.path.join(folder, "loin.svg")) as f:
+            subtitle = f.read()
+        check(got.returncode == 0 and b"n'est pas employe" not in got.stderr
+              and "variabilite 13, fiabilite 90 %, confiance 70 %<" in subtitle,
+              f"carte's subtitle in mode 13 names the reliability: {got.stderr!r}")
 
         # The same numbers laid out otherwise give the same output.
         with open(example) as f:

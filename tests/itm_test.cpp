@@ -384,6 +384,44 @@ TEST(Itm, WarningsOfTheLimits) {
     EXPECT_TRUE(r.warnings & c.warning) << warningText(c.warning);
   }
   EXPECT_EQ(pointToPoint(flat.data(), 100, 100, 10, 10, 100, {}).warnings, 0u);
+
+  // The ends of the ranges the Algorithm names: heights from 1 to 1000 m
+  // are within, so 1 m and 1000 m give no warning, 0.99 m and 1000.5 m do
+  // (10 km over flat ground, the other end at 10 m).
+  for (const auto& [tx, warned] : {std::pair{1.0, false}, std::pair{0.99, true}, std::pair{1000.0, false},
+                                   std::pair{1000.5, true}}) {
+    SCOPED_TRACE(tx);
+    const Result r = pointToPoint(flat.data(), 100, 100, tx, 10, 100, {});
+    ASSERT_TRUE(r.defined);
+    EXPECT_EQ((r.warnings & kHeightNearLimits) != 0, warned);
+  }
+
+  // A horizon distance outside 0.1 to 3 times the smooth earth's, sqrt(2
+  // h_e / gamma_e), warns.  100 km over flat ground at 0 m (1000 intervals
+  // of 100 m), masts of 10 m and 100 m (h_e the same: the foregrounds are
+  // flat), a spike of 300 m that is both ends' horizon; gamma_e = 157e-9
+  // (1 - 0.04665 exp(301 / 179.3)) = 1.17751e-7 1/m (Ns 301 less 0.01 for
+  // the spike's share of the mean height, which moves nothing here), so
+  // the smooth horizons are 13.033 km for 10 m and 41.213 km for 100 m:
+  // the transmitter's range 1.303 to 39.098 km, the receiver's 4.121 to
+  // 123.638 km, which every spike below keeps the receiver's (98.8 to 55
+  // km) within.
+  const struct {
+    double spikeKm;
+    bool warned;
+  } horizons[] = {{1.2, true}, {2, false}, {38, false}, {45, true}};
+  for (const auto& h : horizons) {
+    SCOPED_TRACE(h.spikeKm);
+    std::vector<double> ground(1001, 0.0);
+    ground[static_cast<std::size_t>(std::lround(h.spikeKm * 10))] = 300;
+    const Result r = pointToPoint(ground.data(), 1000, 100, 10, 100, 100, {});
+    ASSERT_TRUE(r.defined);
+    EXPECT_NEAR(r.horizonDistance[0], h.spikeKm, 1e-9);
+    EXPECT_NEAR(r.horizonDistance[1], 100 - h.spikeKm, 1e-9);
+    EXPECT_EQ(r.effectiveHeight[0], 10);
+    EXPECT_EQ(r.effectiveHeight[1], 100);
+    EXPECT_EQ((r.warnings & kHorizonDistanceOdd) != 0, h.warned);
+  }
   for (unsigned k = 0; k < kWarningKinds; ++k) EXPECT_STRNE(warningText(1u << k), "");
   EXPECT_STREQ(warningText(1u << kWarningKinds), "");
 }

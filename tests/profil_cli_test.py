@@ -224,11 +224,12 @@ def main():
         # 310 m, 15631.6 m (0.2 degree of the parallel): the bulge in the
         # middle is 7815.8^2 / (2 x 6371000) = 4.7941 m against 3.5956 m for
         # 4/3, r1 = 36.0795 m, so fresnel (10 - 4.7941) / 36.0795 = 0.1443
-        # (0.1775 for 4/3).  The offset, sites in frame km as above: d =
+        # (0.1775 for 4/3); k = 10^6, the largest taken, leaves 4.8 10^-6 m
+        # of bulge: 10 / 36.0795 = 0.2772.  The offset, sites in frame km as above: d =
         # 15.6080 km, (100 + 1.5) - (100 + 30) - d^2 / (2 x 1 x 6371000) =
         # -28.5 - 19.1187 = -47.6187 m (-42.8390 m for 4/3).
         site = sites("ridge.txt", "45.5 5.4 0.31 90 0 900 20 3 exemple 1\n")
-        for k, fresnel in (("1", "0.14"), ("1.3333333", "0.18")):
+        for k, fresnel in (("1", "0.14"), ("1.3333333", "0.18"), ("1000000", "0.28")):
             result = profil(site, "--geo", "--mobile", "45.5,5.6,0.31", "--terrain", ridge, "--k", k,
                             "-o", path("k.svg"))
             figures = named_figures(result.stdout) if result.returncode == 0 else {}

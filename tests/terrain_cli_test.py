@@ -375,24 +375,34 @@ def main():
                 check(got[:3] == want[:3] and float(got[3]) > float(want[3]) + 10,
                       f"deygout budget {got}, liaison {want}")
 
-        # ITM: the loss couverture itm gives on the pair's own profile.
+        # ITM: the loss couverture itm gives on the pair's own profile, from
+        # the antenna (30 m, --htx) to the mobile (2 m, --hrx): over the
+        # ridge half way, and with the ridge 1.6 km before the mobile, where
+        # the model, not reciprocal, gives another loss with the heights
+        # swapped.
         site = write("ridge.txt", "45.5 5.4 0.03 90 0 900 20 3 exemple 1\n")
-        result = cv("profil", site, "--geo", "--mobile", "45.5,5.6,0.002", "--terrain", ridge,
-                    "-o", path("p.svg"), "--pfl", path("p.pfl"))
-        check(result.returncode == 0, f"profil: {result.stderr!r}")
-        itm = cv("itm", "--pfl", path("p.pfl"), "--htx", "30", "--hrx", "2", "--frequence", "900",
-                 "--exact")
-        lines = named_figures(itm.stdout)
-        result = cv("points", site, "--geo", "--mobile", "45.5,5.6,0.002", "--terrain", ridge,
-                    "--modele", "itm", "--exact")
-        row = rows(result.stdout)[0]
-        # The profile file holds float heights and spacing: the losses agree
-        # to well under a hundredth of a dB.
-        check(result.returncode == 0 and abs(float(row["propagation_dB"]) -
-                                             float(lines["affaiblissement_dB"])) < 1e-3,
-              f"itm {row.get('propagation_dB')} against {lines.get('affaiblissement_dB')}: "
-              f"{result.stderr!r}")
-        check(row["modele"] == "itm", f"itm column {row}")
+        for mobile in ("45.5,5.6,0.002", "45.5,5.52,0.002"):
+            result = cv("profil", site, "--geo", "--mobile", mobile, "--terrain", ridge,
+                        "-o", path("p.svg"), "--pfl", path("p.pfl"))
+            check(result.returncode == 0, f"profil: {result.stderr!r}")
+            itm = cv("itm", "--pfl", path("p.pfl"), "--htx", "30", "--hrx", "2", "--frequence", "900",
+                     "--exact")
+            lines = named_figures(itm.stdout)
+            swapped = named_figures(cv("itm", "--pfl", path("p.pfl"), "--htx", "2", "--hrx", "30",
+                                       "--frequence", "900", "--exact").stdout)
+            result = cv("points", site, "--geo", "--mobile", mobile, "--terrain", ridge,
+                        "--modele", "itm", "--exact")
+            row = rows(result.stdout)[0]
+            # The profile file holds float heights and spacing: the losses agree
+            # to well under a hundredth of a dB.
+            check(result.returncode == 0 and abs(float(row["propagation_dB"]) -
+                                                 float(lines["affaiblissement_dB"])) < 1e-3,
+                  f"itm {row.get('propagation_dB')} against {lines.get('affaiblissement_dB')}: "
+                  f"{result.stderr!r}")
+            check(row["modele"] == "itm", f"itm column {row}")
+            if mobile.startswith("45.5,5.52"):
+                check(abs(float(lines["affaiblissement_dB"]) - float(swapped["affaiblissement_dB"])) > 0.1,
+                      f"the heights swapped give the same loss: {lines} {swapped}")
 
         # A map over the plateau (300 m): every cell the budget of liaison
         # on its offset; the void, 3 x 3 samples at 45.5 N 5.5 E, makes

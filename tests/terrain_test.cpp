@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -204,6 +205,30 @@ TEST(TerrainRegion, GroundHeightsWorkedByHand) {
     // to 100 m a sample (86 m) of the checkerboard.
     EXPECT_NEAR(region.groundAt(at(frame, g.latitude, g.longitude)), c.metres, 0.05);
   }
+}
+
+// A point is on the DEM from its first samples' centres to its last's:
+// the 3" tile N45E005 has its samples from 5 E to 6 E and from 46 N to
+// 45 N, and nothing to interpolate a quarter sample (some 20 m) past
+// either end, where its pixels still reach.
+TEST(TerrainRegion, OnTheDemUpToItsOuterSamples) {
+  const Frame frame = frameAt(45.5, 5.5);
+  const Dem plateau = openDem({kFixtures + "/plateau"});
+  const struct {
+    double row, column;
+    bool outside;
+  } cases[] = {{600, 0.25, false},    {600, -0.25, true},   {600, 1199.75, false},
+               {600, 1200.25, true},  {0.25, 600, false},   {-0.25, 600, true},
+               {1199.75, 600, false}, {1200.25, 600, true}};
+  std::vector<FramePoint> points;
+  for (const auto& c : cases) {
+    const GeoPoint g = tilePoint(c.row, c.column);
+    points.push_back(at(frame, g.latitude, g.longitude));
+  }
+  const std::vector<bool> outside = plateau.outsideEach(frame, points);
+  ASSERT_EQ(outside.size(), std::size(cases));
+  for (std::size_t i = 0; i < outside.size(); ++i)
+    EXPECT_EQ(outside[i], cases[i].outside) << cases[i].row << ' ' << cases[i].column;
 }
 
 // An integer band is held as int16, and gives the ground of the same
@@ -875,6 +900,23 @@ TEST(TerrainGeometry, NearGrazingRays) {
     // Run by run, the edge's own run deciding.
     EXPECT_TRUE(clearAlong(RayMargin(path), ground.data(), 1, 3));
     EXPECT_EQ(clearAlong(RayMargin(path), ground.data(), 3, 4), c.seen);
+  }
+  // A ray that touches an edge does not pass above it.  On a flat earth
+  // (k infinite, no bulge) the same masts' ray is 30 + 3 (10 - 30) / 10 =
+  // 24 m at point 3, exactly in binary: an edge of 24 m blocks, at a
+  // clearance of exactly 0; one of 23.99 m does not.
+  for (const auto& [edgeM, seen] : {std::pair{24.0, false}, std::pair{23.99, true}}) {
+    SCOPED_TRACE(edgeM);
+    std::vector<double> ground(11, 0.0);
+    ground[3] = edgeM;
+    const PathProfile path{ground.data(), 10, 1000, 30, 10, std::numeric_limits<double>::infinity()};
+    const Clearance clear = clearance(path, 300);
+    EXPECT_EQ(clear.lineOfSight, seen);
+    EXPECT_EQ(clear.tightest, 3);
+    if (!seen) {
+      EXPECT_EQ(clear.fresnel, 0);
+    }
+    EXPECT_EQ(clearAlong(RayMargin(path), ground.data(), 1, 10), seen);
   }
 }
 
