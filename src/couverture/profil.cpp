@@ -16,6 +16,7 @@
 #include "sites/message_text.h"
 #include "outputs/profil_svg.h"
 #include "couverture/terrain_options.h"
+#include "ground/ground_library.h"
 #include "link/link_budget.h"
 #include "platform/output_file.h"
 #include "platform/output_plan.h"
@@ -99,6 +100,7 @@ int runProfile(const std::vector<std::string>& arguments, std::ostream& out, std
     if (!n || *n < 1) return usage("--antenne : numero de ligne d'antenne (1, 2...) attendu");
     antennaNumber = *n;
   }
+  if (!groundReady(terrain, err)) return 1;
   std::optional<SiteFrame> sites = siteFrame(terrain, problem);
   if (!sites) return usage(problem);
 
