@@ -16,6 +16,7 @@
 #include "couverture/itm_options.h"
 #include "couverture/terrain_options.h"
 #include "couverture/itm_command.h"
+#include "ground/ground_library.h"
 #include "sites/message_text.h"
 #include "couverture/points.h"
 #include "couverture/profil.h"
@@ -272,6 +273,7 @@ int points(const std::vector<std::string>& arguments) {
     if (!typedMobile)
       return usage("--mobile : X,Y,Z attendu, « " + a->values.at("--mobile") + " » lu", kPointsHelp);
   }
+  if (!liaison::groundReady(terrain, std::cerr)) return 1;
   // Sites in the earth's coordinates are converted line by line.
   std::optional<liaison::SiteFrame> sites;
   if (terrain.earth()) {
@@ -422,6 +424,7 @@ int map(const std::vector<std::string>& arguments) {
     options.threads = static_cast<unsigned>(*n);
   }
   options.progressOnTerminal = liaison::standardErrorIsTerminal();
+  if (!liaison::groundReady(options.terrain, std::cerr)) return 1;
   return liaison::drawMap(a->positional[0], options, std::cout, std::cerr);
 }
 

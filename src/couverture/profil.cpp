@@ -19,6 +19,7 @@
 #include "outputs/profil_pfl.h"
 #include "outputs/profil_svg.h"
 #include "couverture/terrain_options.h"
+#include "ground/ground_library.h"
 #include "platform/output_file.h"
 #include "platform/output_plan.h"
 #include "terrain/frame.h"
@@ -189,6 +190,7 @@ int writeOutputs(const PathReport& report, const ProfileCall& call, ProfileOutpu
 int runProfile(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   ProfileCall call;
   if (const std::optional<int> status = readCall(arguments, call)) return *status;
+  if (!groundReady(call.terrain, err)) return 1;
   std::string problem;
   std::optional<SiteFrame> sites = siteFrame(call.terrain, problem);
   if (!sites) return usage(problem);

@@ -23,7 +23,9 @@ struct CrsTransform::State {
   }
 };
 
-CrsTransform::CrsTransform(std::unique_ptr<State> state) : state_(std::move(state)) {}
+void CrsTransform::Release::operator()(State* state) const { delete state; }
+
+CrsTransform::CrsTransform(std::unique_ptr<State> state) : state_(state.release()) {}
 CrsTransform::CrsTransform(CrsTransform&&) noexcept = default;
 CrsTransform& CrsTransform::operator=(CrsTransform&&) noexcept = default;
 CrsTransform::~CrsTransform() = default;

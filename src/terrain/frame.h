@@ -46,8 +46,18 @@ class CrsTransform {
 
  private:
   struct State;
+
+ public:
+  // Deletes the state where it is complete, out of line: couverture's
+  // forwarders to the library of the ground move and destroy a transform
+  // without seeing PROJ.
+  struct Release {
+    void operator()(State* state) const;
+  };
+
+ private:
   explicit CrsTransform(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  std::unique_ptr<State, Release> state_;
 };
 
 // "+proj=aeqd +lat_0=LAT +lon_0=LON +datum=WGS84 +units=m", the frame
