@@ -1,5 +1,6 @@
 #include "coverage/row_pipeline.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -7,7 +8,7 @@
 
 namespace liaison {
 
-void pipeRows(std::uint32_t height, std::uint32_t width, unsigned threads,
+void pipeRows(std::uint32_t height, std::size_t width, unsigned threads,
               const RowComputer& compute, const RowTaker& take) {
   if (threads <= 1) {
     std::vector<Cell> cells(width);
@@ -87,18 +88,18 @@ void pipeRows(std::uint32_t height, std::uint32_t width, unsigned threads,
 
 void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
                  const CellMobile& mobile, const BudgetChoices& choices, unsigned threads,
-                 const RowTaker& take, ValidityWarnings* warnings) {
-  if (threads <= 1) {
-    pipeRows(grid.height, grid.width, 1, [&](unsigned, std::uint32_t row, Cell* cells) {
-      computeRow(antennas, grid, mobile, choices, row, cells, warnings);
-    }, take);
-    return;
-  }
+                 const RowTaker& take, ValidityWarnings* warnings, bool keepOwn) {
+  const unsigned workers = std::max(1u, threads);
   // Each thread notes its own warnings; they are merged, earliest first,
   // once every row is done.
-  std::vector<ValidityWarnings> found(threads, ValidityWarnings(choices.model));
-  pipeRows(grid.height, grid.width, threads, [&](unsigned worker, std::uint32_t row, Cell* cells) {
-    computeRow(antennas, grid, mobile, choices, row, cells, warnings ? &found[worker] : nullptr);
+  std::vector<ValidityWarnings> found(workers, ValidityWarnings(choices.model));
+  const std::size_t width = rowCells(grid.width, keepOwn ? antennas.size() : 0);
+  pipeRows(grid.height, width, threads, [&](unsigned worker, std::uint32_t row, Cell* cells) {
+    ValidityWarnings* const mine = warnings ? &found[worker] : nullptr;
+    if (keepOwn)
+      computeAntennaRow(antennas, grid, mobile, choices, row, cells, cells + grid.width, mine);
+    else
+      computeRow(antennas, grid, mobile, choices, row, cells, mine);
   }, take);
   if (warnings)
     for (const ValidityWarnings& mine : found) warnings->merge(mine);
