@@ -238,13 +238,23 @@ bool outputsApart(const std::string& antennasPath, const MapOptions& options,
   return true;
 }
 
+// Where a map's outputs go: opened before the work, committed after it.
+class MapDestination {
+ public:
+  virtual ~MapDestination() = default;
+  virtual bool open(const MapOptions& options, std::ostream& err) = 0;
+  virtual MapTargets targets() const = 0;
+  virtual void report(const MapWriteError& error, std::ostream& err) const = 0;
+  virtual bool commit(std::ostream& err) = 0;
+};
+
 // The map's files, each written to its temporary and given its name only
 // when every one is whole.
-class MapFiles {
+class MapFiles final : public MapDestination {
  public:
   // Every destination opened before the work, so that one that cannot be
   // written fails at once; written in the order they take their names.
-  bool open(const MapOptions& options, std::ostream& err) {
+  bool open(const MapOptions& options, std::ostream& err) override {
     kml_ = options.kml;
     const KmlCompanions companions = kmlCompanions(options.kml);
     grid_ = add(options.grid);
@@ -262,7 +272,7 @@ class MapFiles {
     return true;
   }
 
-  MapTargets targets() const {
+  MapTargets targets() const override {
     MapTargets targets;
     targets.svg = &svg_->stream();
     if (png_) targets.png = &png_->stream();
@@ -280,7 +290,7 @@ class MapFiles {
   }
 
   // A picture that could not be written is named with its reason.
-  void report(const MapWriteError& error, std::ostream& err) const {
+  void report(const MapWriteError& error, std::ostream& err) const override {
     if (error.kmlPictures)
       for (const OutputFile* file : {kmlMap_, kmlKey_})
         if (file->reason() != "") {
@@ -291,7 +301,7 @@ class MapFiles {
   }
 
   // Every output whole before any takes its name.
-  bool commit(std::ostream& err) {
+  bool commit(std::ostream& err) override {
     std::vector<OutputFile*> files;
     for (const std::unique_ptr<OutputFile>& file : files_) files.push_back(file.get());
     const CommitFailure failed = commitTogether(files);
@@ -325,6 +335,30 @@ class MapFiles {
   std::string kml_;
   OutputFile *grid_ = nullptr, *tiff_ = nullptr, *kmlMap_ = nullptr, *kmlKey_ = nullptr,
              *kmlFile_ = nullptr, *png_ = nullptr, *svg_ = nullptr;
+};
+
+// The outputs in memory, each option's name only naming the KML's pictures.
+class MapMemory final : public MapDestination {
+ public:
+  explicit MapMemory(std::optional<MapBytes>& bytes) : bytes_(bytes) {}
+  bool open(const MapOptions& options, std::ostream&) override {
+    memory_ = std::make_unique<MapInMemory>(MapWanted{
+        !options.png.empty(), !options.grid.empty(), !options.geotiff.empty(), options.kml});
+    return true;
+  }
+  MapTargets targets() const override { return memory_->targets(); }
+  void report(const MapWriteError& error, std::ostream& err) const override {
+    err << "couverture: " << error.message << '\n';
+  }
+  bool commit(std::ostream& err) override {
+    bytes_ = memory_->bytes();
+    if (!bytes_) err << "couverture: GeoTIFF en memoire illisible\n";
+    return bytes_.has_value();
+  }
+
+ private:
+  std::optional<MapBytes>& bytes_;
+  std::unique_ptr<MapInMemory> memory_;
 };
 
 // Every ITM parameter on one line, for the summary; on two, split at the
@@ -425,19 +459,18 @@ std::optional<MapResult> computeMap(const MapOptions& options, const MapInputs& 
   return result;
 }
 
-}  // namespace
-
-int drawMap(const std::string& antennasPath, const MapOptions& options, std::ostream& out,
-            std::ostream& err) {
+// Read the options' inputs, build the request, open the outputs, run,
+// commit; the summary last.
+int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDestination& onto,
+             bool files, std::ostream& out, std::ostream& err) {
   if (!mobileHeightValid(options, err)) return kUsageStatus;
   MapInputs inputs;
   if (const int status = readSites(antennasPath, options, inputs, err)) return status;
   if (const int status = readGround(options, inputs, err)) return status;
-  if (!outputsApart(antennasPath, options, inputs, err)) return kUsageStatus;
-  MapFiles files;
-  if (!files.open(options, err)) return 1;
+  if (files && !outputsApart(antennasPath, options, inputs, err)) return kUsageStatus;
+  if (!onto.open(options, err)) return 1;
   const MapLook look = mapLook(antennasPath, options, inputs);
-  const MapTargets targets = files.targets();
+  const MapTargets targets = onto.targets();
   MapWriters writers(*inputs.grid, look, targets);
   std::optional<MapWriteError> error = writers.open();
   const std::optional<MapResult> result =
@@ -445,13 +478,29 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
   if (!error && !result) return 1;
   if (!error) error = writers.finish();
   if (error) {
-    files.report(*error, err);
+    onto.report(*error, err);
     return 1;
   }
-  if (!files.commit(err)) return 1;
+  if (!onto.commit(err)) return 1;
   writeSummary(out, *inputs.grid, result->tally, options.threshold,
                groundSummary(options, inputs, *result));
   return 0;
+}
+
+}  // namespace
+
+int drawMap(const std::string& antennasPath, const MapOptions& options, std::ostream& out,
+            std::ostream& err) {
+  MapFiles files;
+  return drawOnto(antennasPath, options, files, true, out, err);
+}
+
+std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const MapOptions& options,
+                                        std::ostream& out, std::ostream& err) {
+  std::optional<MapBytes> bytes;
+  MapMemory memory(bytes);
+  if (drawOnto(antennasPath, options, memory, false, out, err) != 0) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace liaison
