@@ -298,47 +298,64 @@ TEST(MapRun, OwnCellsRecombineToTheBestServer) {
   }
 }
 
-// Cancelled after the third row: no row after it is taken, the run
-// returns, and the outputs the caller does not commit leave no file.
+// Cancelled before the first row or after the third: no row after it is
+// taken, the run returns, and the outputs the caller does not commit
+// leave no file; a request without a grid takes no row and says why.
 TEST(MapRun, CancelledRunReturnsBetweenRowsAndLeavesNoOutput) {
-  for (const unsigned threads : {1u, 4u}) {
-    for (const std::uint32_t stopAfter : {0u, 3u}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(stopAfter) + " rows");
-      ScratchFolder dir;
-      const std::string sites = writeSites(dir, "sites.txt", kPlaneSites);
-      const std::filesystem::path outputs = dir.path() / "sorties";
-      std::filesystem::create_directory(outputs);
-      Case c = kCases[0];
-      c.threads = threads;
-      const MapOptions options = mapOptions(c, dir);
-      Scene scene;
-      makeScene(c, sites, options, scene);
-      std::atomic<bool> cancel{stopAfter == 0};
-      MapControl control;
-      control.cancel = &cancel;
-      control.progress = [&](std::uint32_t rows) { cancel = cancel || rows == stopAfter; };
-      {
-        OutputFile svg((outputs / "m.svg").string());
-        OutputFile grid((outputs / "m.csv").string());
-        MapLook look;
-        look.antennas = &scene.antennas;
-        MapTargets targets;
-        targets.svg = &svg.stream();
-        targets.grid = &grid.stream();
-        MapWriters writers(scene.request.grid, look, targets);
-        ASSERT_FALSE(writers.open());
-        std::uint32_t taken = 0;
-        const MapResult result = runMap(scene.request, [&](const MapRow& row) {
-          writers.take(row);
-          ++taken;
-        }, control);
-        EXPECT_TRUE(result.cancelled);
-        EXPECT_EQ(taken, stopAfter);
-        EXPECT_EQ(result.tally.cells, std::uint64_t{stopAfter} * scene.request.grid.width);
-      }
-      EXPECT_TRUE(std::filesystem::is_empty(outputs));
+  struct Cancel {
+    Case map;
+    unsigned threads;
+    std::uint32_t stopAfter;  // rows
+  };
+  const Cancel cases[] = {{kCases[0], 1, 0}, {kCases[0], 1, 3}, {kCases[0], 4, 0},
+                          {kCases[0], 4, 3}, {kCases[4], 3, 5}, {kCases[7], 1, 1}};
+  for (const Cancel& cancelling : cases) {
+    Case c = cancelling.map;
+    c.threads = cancelling.threads;
+    const std::uint32_t stopAfter = cancelling.stopAfter;
+    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.threads) + " threads, " +
+                 std::to_string(stopAfter) + " rows");
+    ScratchFolder dir;
+    const std::string sites = writeSites(dir, "sites.txt", c.sites);
+    const std::filesystem::path outputs = dir.path() / "sorties";
+    std::filesystem::create_directory(outputs);
+    const MapOptions options = mapOptions(c, dir);
+    Scene scene;
+    makeScene(c, sites, options, scene);
+    std::atomic<bool> cancel{stopAfter == 0};
+    MapControl control;
+    control.cancel = &cancel;
+    control.progress = [&](std::uint32_t rows) { cancel = cancel || rows == stopAfter; };
+    {
+      OutputFile svg((outputs / "m.svg").string());
+      OutputFile grid((outputs / "m.csv").string());
+      MapLook look;
+      look.antennas = &scene.antennas;
+      MapTargets targets;
+      targets.svg = &svg.stream();
+      targets.grid = &grid.stream();
+      MapWriters writers(scene.request.grid, look, targets);
+      ASSERT_FALSE(writers.open());
+      std::uint32_t taken = 0;
+      const MapResult result = runMap(scene.request, [&](const MapRow& row) {
+        writers.take(row);
+        ++taken;
+      }, control);
+      EXPECT_TRUE(result.cancelled);
+      EXPECT_EQ(taken, stopAfter);
+      EXPECT_EQ(result.tally.cells, std::uint64_t{stopAfter} * scene.request.grid.width);
     }
+    EXPECT_TRUE(std::filesystem::is_empty(outputs));
   }
+  // A preview of no zone: the grid's reason, and no row.
+  MapRequest empty;
+  const std::vector<SiteAntenna> none;
+  empty.antennas = &none;
+  empty.coarser = 2;
+  std::uint32_t taken = 0;
+  const MapResult result = runMap(empty, [&](const MapRow&) { ++taken; });
+  EXPECT_EQ(taken, 0u);
+  EXPECT_EQ(result.gridProblem, "zone vide : XMIN < XMAX et YMIN < YMAX attendus");
 }
 
 // Every output written to memory holds the bytes of carte's file.

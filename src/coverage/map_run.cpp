@@ -70,8 +70,7 @@ std::optional<Grid> mapGrid(const MapRequest& request, std::string& reason) {
 
 MapResult runMap(const MapRequest& request, const MapRowTaker& take, const MapControl& control) {
   MapResult result(request.choices.model);
-  std::string reason;
-  const std::optional<Grid> grid = mapGrid(request, reason);
+  const std::optional<Grid> grid = mapGrid(request, result.gridProblem);
   if (!grid) return result;
   ValidityWarnings* const checking =
       request.choices.model == PathLossModel::FreeSpace ? nullptr : &result.warnings;

@@ -22,14 +22,16 @@ struct MapRequest {
   CellMobile mobile;
   BudgetChoices choices;       // the model and the back-half rule
   // Over the ground: its antennas, the pairs' request and line of sight
-  // or not; none on the plane.  Its ground must hold the cells' centres
-  // of the grid the run uses (mapGrid).
+  // or not; none on the plane.  Its ground should hold the cells' centres
+  // of the grid the run uses (mapGrid): a cell beyond it is undefined, as
+  // over a void.
   const GroundMap* ground = nullptr;
   double threshold = -100;     // dBm, "covered" at or above it
   unsigned threads = 1;
   // A preview: the same zone at coarser times the step.
   std::uint32_t coarser = 1;
-  // Each antenna's own cells handed over beside the best server's.
+  // Each antenna's own cells handed over beside the best server's: the
+  // rows then hold the antennas' count times more cells.
   bool keepOwn = false;
 };
 
@@ -74,15 +76,15 @@ struct MapControl {
 struct MapResult {
   explicit MapResult(PathLossModel model) : warnings(model) {}
   bool cancelled = false;    // some rows were never taken
-  std::string threadFailure; // no thread could start: why; every row then not taken
+  std::string threadFailure; // no thread could start: why; the rows then not all taken
+  std::string gridProblem;   // the request gives no grid (mapGrid): why; no row taken
   MapTally tally;
   ValidityWarnings warnings;  // of an empirical model's inputs
   UndefinedPaths undefined;   // over the ground, the pairs without a value
 };
 
-// Every row of the grid through take, top row first; an exception of take
-// ends the run and is thrown again.  The request's grid must be one that
-// mapGrid accepts.
+// Every row of mapGrid's grid through take, top row first; an exception
+// of take ends the run and is thrown again.
 MapResult runMap(const MapRequest& request, const MapRowTaker& take,
                  const MapControl& control = {});
 
