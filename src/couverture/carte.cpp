@@ -1,6 +1,5 @@
 #include "couverture/carte.h"
 
-#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -8,11 +7,11 @@
 #include "console/format.h"
 #include "coverage/map_run.h"
 #include "couverture/itm_options.h"
+#include "couverture/map_files.h"
 #include "couverture/points.h"
 #include "couverture/progress.h"
 #include "outputs/aeqd_corners.h"
 #include "outputs/map_writers.h"
-#include "platform/output_file.h"
 #include "platform/output_plan.h"
 #include "sites/message_text.h"
 #include "sites/validity.h"
@@ -237,129 +236,6 @@ bool outputsApart(const std::string& antennasPath, const MapOptions& options,
   }
   return true;
 }
-
-// Where a map's outputs go: opened before the work, committed after it.
-class MapDestination {
- public:
-  virtual ~MapDestination() = default;
-  virtual bool open(const MapOptions& options, std::ostream& err) = 0;
-  virtual MapTargets targets() const = 0;
-  virtual void report(const MapWriteError& error, std::ostream& err) const = 0;
-  virtual bool commit(std::ostream& err) = 0;
-};
-
-// The map's files, each written to its temporary and given its name only
-// when every one is whole.
-class MapFiles final : public MapDestination {
- public:
-  // Every destination opened before the work, so that one that cannot be
-  // written fails at once; written in the order they take their names.
-  bool open(const MapOptions& options, std::ostream& err) override {
-    kml_ = options.kml;
-    const KmlCompanions companions = kmlCompanions(options.kml);
-    grid_ = add(options.grid);
-    tiff_ = add(options.geotiff);
-    kmlMap_ = kml_.empty() ? nullptr : add(companions.map);
-    kmlKey_ = kml_.empty() ? nullptr : add(companions.key);
-    kmlFile_ = add(options.kml);
-    png_ = add(options.png);
-    svg_ = add(options.svg);
-    for (const std::unique_ptr<OutputFile>& file : files_)
-      if (!file->opened()) {
-        err << failure(*file);
-        return false;
-      }
-    return true;
-  }
-
-  MapTargets targets() const override {
-    MapTargets targets;
-    targets.svg = &svg_->stream();
-    if (png_) targets.png = &png_->stream();
-    if (grid_) targets.grid = &grid_->stream();
-    if (tiff_) targets.geotiff = tiff_->temporary();
-    if (tiff_) targets.geotiffName = tiff_->path();
-    if (kmlFile_) {
-      targets.kml = &kmlFile_->stream();
-      targets.kmlMap = &kmlMap_->stream();
-      targets.kmlKey = &kmlKey_->stream();
-      targets.kmlName = kml_;
-      targets.kmlPictures = {kmlMap_->path(), kmlKey_->path()};
-    }
-    return targets;
-  }
-
-  // A picture that could not be written is named with its reason.
-  void report(const MapWriteError& error, std::ostream& err) const override {
-    if (error.kmlPictures)
-      for (const OutputFile* file : {kmlMap_, kmlKey_})
-        if (file->reason() != "") {
-          err << failure(*file);
-          return;
-        }
-    err << "couverture: " << error.message << '\n';
-  }
-
-  // Every output whole before any takes its name.
-  bool commit(std::ostream& err) override {
-    std::vector<OutputFile*> files;
-    for (const std::unique_ptr<OutputFile>& file : files_) files.push_back(file.get());
-    const CommitFailure failed = commitTogether(files);
-    if (!failed.failed) return true;
-    err << failure(*failed.failed);
-    if (!failed.replaced.empty()) {
-      err << "couverture: sorties deja remplacees :";
-      for (const OutputFile* file : failed.replaced) err << ' ' << file->path();
-      err << '\n';
-    }
-    return false;
-  }
-
- private:
-  OutputFile* add(const std::string& path) {
-    if (path.empty()) return nullptr;
-    files_.push_back(std::make_unique<OutputFile>(path));
-    return files_.back().get();
-  }
-
-  // A file that fails, named as its option names it: a picture of the KML
-  // after the KML.
-  std::string failure(const OutputFile& file) const {
-    std::string named = file.path() + ": ";
-    if (&file == kmlMap_) named = kml_ + ": son image " + file.path() + " : ";
-    if (&file == kmlKey_) named = kml_ + ": sa legende " + file.path() + " : ";
-    return "couverture: " + named + "ecriture impossible : " + file.reason() + "\n";
-  }
-
-  std::vector<std::unique_ptr<OutputFile>> files_;
-  std::string kml_;
-  OutputFile *grid_ = nullptr, *tiff_ = nullptr, *kmlMap_ = nullptr, *kmlKey_ = nullptr,
-             *kmlFile_ = nullptr, *png_ = nullptr, *svg_ = nullptr;
-};
-
-// The outputs in memory, each option's name only naming the KML's pictures.
-class MapMemory final : public MapDestination {
- public:
-  explicit MapMemory(std::optional<MapBytes>& bytes) : bytes_(bytes) {}
-  bool open(const MapOptions& options, std::ostream&) override {
-    memory_ = std::make_unique<MapInMemory>(MapWanted{
-        !options.png.empty(), !options.grid.empty(), !options.geotiff.empty(), options.kml});
-    return true;
-  }
-  MapTargets targets() const override { return memory_->targets(); }
-  void report(const MapWriteError& error, std::ostream& err) const override {
-    err << "couverture: " << error.message << '\n';
-  }
-  bool commit(std::ostream& err) override {
-    bytes_ = memory_->bytes();
-    if (!bytes_) err << "couverture: GeoTIFF en memoire illisible\n";
-    return bytes_.has_value();
-  }
-
- private:
-  std::optional<MapBytes>& bytes_;
-  std::unique_ptr<MapInMemory> memory_;
-};
 
 // Every ITM parameter on one line, for the summary; on two, split at the
 // comma nearest the middle, for the subtitle.
