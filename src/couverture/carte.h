@@ -9,6 +9,7 @@
 #include "coverage/ground_link.h"
 #include "couverture/terrain_options.h"
 #include "itm/itm.h"
+#include "outputs/map_writers.h"
 
 namespace liaison {
 
@@ -40,5 +41,11 @@ struct MapOptions {
 // with its reason on err.
 int drawMap(const std::string& antennasPath, const MapOptions& options, std::ostream& out,
             std::ostream& err);
+
+// The same map with each output the options name written to memory, the
+// bytes its file would hold (the KML's name only naming its pictures);
+// nothing, with the reason on err, where drawMap fails.
+std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const MapOptions& options,
+                                        std::ostream& out, std::ostream& err);
 
 }  // namespace liaison

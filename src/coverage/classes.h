@@ -47,5 +47,17 @@ inline int powerClass(float power, double threshold) {
   return kFirstCoveredClass + step;
 }
 
+// The classes a line-of-sight map draws: seen in a green of the power
+// scale, hidden in a grey, undefined as on every map.
+inline constexpr int kSeenClass = 6;
+inline constexpr int kHiddenClass = 2;
+
+// A cell's class: of its power, or under visibility seen, hidden or
+// undefined (antenna 0: no profile was read).
+inline int cellClass(float power, bool defined, double threshold, bool visibility) {
+  if (!visibility) return powerClass(power, threshold);
+  return !defined ? kUndefinedClass : power > 0 ? kSeenClass : kHiddenClass;
+}
+
 
 }  // namespace liaison

@@ -96,4 +96,53 @@ std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason)
   }
 }
 
+Cell bestServer(const Cell* own, std::size_t count, bool visibility, bool& servedWithout) {
+  Cell cell{std::numeric_limits<float>::quiet_NaN(), 0, 0};
+  bool seen = false;
+  for (std::size_t a = 0; a < count; ++a) {
+    const Cell& pair = own[a];
+    if (cell.undefined == 0) cell.undefined = pair.undefined;
+    const auto number = static_cast<std::uint16_t>(a + 1);
+    if (visibility) {
+      if (std::isnan(pair.power) || seen) continue;
+      if (pair.power > 0) {
+        cell.power = 1;
+        cell.antenna = number;
+        seen = true;
+      } else if (cell.antenna == 0) {
+        cell.power = 0;
+        cell.antenna = number;
+      }
+    } else if (beatsBest(pair.power, cell.antenna != 0, cell.power)) {
+      cell.power = pair.power;
+      cell.antenna = number;
+    }
+  }
+  servedWithout = cell.antenna != 0 && cell.undefined != 0;
+  // The value of the others: the cell itself defined.
+  if (servedWithout) cell.undefined = 0;
+  return cell;
+}
+
+void computeAntennaRow(const std::vector<SiteAntenna>& antennas, const Grid& grid,
+                       const CellMobile& mobile, const BudgetChoices& choices, std::uint32_t row,
+                       Cell* cells, Cell* own, ValidityWarnings* warnings) {
+  Mobile at;
+  at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
+  const std::size_t count = antennas.size();
+  for (std::uint32_t i = 0; i < grid.width; ++i) {
+    at.position.x = grid.x[i];
+    Cell* const mine = own + std::size_t{i} * count;
+    for (std::size_t a = 0; a < count; ++a) {
+      const float power = linkBudget(antennas[a].antenna, antennas[a].terms, at, choices).power;
+      if (warnings)
+        warnings->check(pathLossInputs(antennas[a].antenna, at),
+                        (std::uint64_t{row} * grid.width + i) * count + a);
+      mine[a] = {power, static_cast<std::uint16_t>(std::isfinite(power) ? a + 1 : 0), 0};
+    }
+    bool servedWithout = false;
+    cells[i] = bestServer(mine, count, false, servedWithout);
+  }
+}
+
 }  // namespace liaison

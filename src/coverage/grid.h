@@ -63,10 +63,25 @@ struct Cell {
   std::uint8_t undefined;
 };
 
+// The best server of a cell from each antenna's own cell, in the
+// antennas' order (an own cell: power its budget, under visibility 1
+// seen, 0 hidden, NaN without a profile; antenna its number; undefined
+// its reason).  The cell's reason is the first antenna's; when another
+// antenna gave a value it is cleared and servedWithout is set.  A map's
+// own cells kept apart give the same best server, bit for bit, when
+// combined again.
+Cell bestServer(const Cell* own, std::size_t count, bool visibility, bool& servedWithout);
+
 // The cells of one row, through the link budget of liaison; the inputs
 // of a path-loss model go through warnings, when given.
 void computeRow(const std::vector<SiteAntenna>& antennas, const Grid& grid, const CellMobile& mobile,
                 const BudgetChoices& choices, std::uint32_t row, Cell* cells,
                 ValidityWarnings* warnings);
+
+// The same row with each antenna's own cells besides: own holds width
+// times the antennas' count, the antennas of a cell side by side.
+void computeAntennaRow(const std::vector<SiteAntenna>& antennas, const Grid& grid,
+                       const CellMobile& mobile, const BudgetChoices& choices, std::uint32_t row,
+                       Cell* cells, Cell* own, ValidityWarnings* warnings);
 
 }  // namespace liaison

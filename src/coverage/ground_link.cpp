@@ -142,46 +142,131 @@ std::optional<ProfileLayout> pairLayout(const Ground& ground, const Antenna& ant
   return profileLayout(at(antenna.position), mobile, ground.stepM, problem);
 }
 
+namespace {
+
+// Where a pair's parts meet: its ends, the mobile's height above its
+// ground, the mobile at the budget's offset.
+struct PairEnds {
+  FramePoint from, to;
+  double mobileHeightM = 0;
+  Mobile offset;
+  bool sightOnly = false;
+};
+
+// The budget on the offset: liaison's free space (not asked for the line
+// of sight alone), or an empirical model at the sites' own heights.
+void offsetBudget(const GroundAntenna& antenna, const PairRequest& request,
+                  ValidityWarnings* warnings, std::uint64_t order, const PairEnds& ends,
+                  GroundPair& pair) {
+  const Antenna& source = antenna.site.antenna;
+  BudgetChoices freeSpace = request.choices;
+  freeSpace.model = PathLossModel::FreeSpace;
+  pair.budget = ends.sightOnly ? LinkBudget{kNaN, kNaN, kNaN, kNaN, kNaN}
+                               : linkBudget(source, antenna.site.terms, ends.offset, freeSpace);
+  if (std::isnan(antenna.groundM) || std::isnan(pair.groundMobileM)) return;
+  if (request.choices.model != PathLossModel::FreeSpace) {
+    // The model's own heights: each above its own site's ground.
+    PathLossInputs inputs = pathLossInputs(source, ends.offset);
+    inputs.antennaHeight = antenna.heightM;
+    inputs.mobileHeight = ends.mobileHeightM;
+    pair.budget.propagation = static_cast<float>(pathLoss(request.choices.model, inputs));
+    pair.budget.power = budgetPower(source, antenna.site.terms, ends.offset, pair.budget);
+    if (warnings) warnings->check(inputs, order);
+  }
+}
+
+// A map of line of sight: most of its paths are blocked well before their
+// end, and seen or hidden is all it shows.
+void readSight(const Ground& ground, const ProfileLayout& layout, const PathProfile& path,
+               std::vector<double>& buffer, double probeM, const PairEnds& ends, GroundPair& pair) {
+  const RayMargin ray(path);
+  const ProfileRunCheck clearSoFar = [](const void* context, const double* heights,
+                                        std::int64_t first, std::int64_t end) {
+    // The inner points only: the runs start at the antenna's point 0.
+    return clearAlong(*static_cast<const RayMargin*>(context), heights,
+                      std::max<std::int64_t>(first, 1), end);
+  };
+  // Negated so that NaN gives no probe; the point below the count of
+  // intervals (a path's length is far below 2^53 spacings).
+  const std::int64_t probe =
+      !(probeM >= 0) ? -1
+                     : static_cast<std::int64_t>(std::min(probeM / layout.spacingM,
+                                                          static_cast<double>(layout.intervals)));
+  const ProfileRead read = fillProfileWhile(ground.region, ends.from, ends.to, layout,
+                                            buffer.data(), clearSoFar, &ray, probe);
+  if (read.firstVoid >= 0) {
+    pair.undefined = PairUndefined::Void;
+    return;
+  }
+  pair.profiled = true;
+  pair.lineOfSight = !read.stopped;
+  if (read.stopped) pair.blockedAtM = static_cast<double>(read.stoppedAt) * layout.spacingM;
+  pair.fresnel = std::numeric_limits<double>::quiet_NaN();
+}
+
+// What the read profile adds: the clearance when asked, the terrain
+// model's loss.
+void profiledBudget(const GroundAntenna& antenna, const PairRequest& request,
+                    const ProfileLayout& layout, const PathProfile& path,
+                    const std::vector<double>& buffer, const PairEnds& ends, GroundPair& pair) {
+  const Antenna& source = antenna.site.antenna;
+  pair.profiled = true;
+  // A map of the model's power asks for neither.
+  if (request.profile) {
+    const Clearance clear = clearance(path, source.frequency);
+    pair.lineOfSight = clear.lineOfSight;
+    pair.fresnel = clear.fresnel;
+  }
+  if (request.model == TerrainModel::Itm) {
+    // From the antenna to the mobile (the model is not reciprocal), over
+    // the bare ground: the model works its own refraction.
+    const itm::Result result =
+        itm::pointToPoint(buffer.data(), static_cast<std::size_t>(layout.intervals),
+                          layout.spacingM, antenna.heightM, ends.mobileHeightM, antenna.itm);
+    pair.itmWarnings = result.warnings;
+    if (!result.defined) {
+      pair.itmReason = result.reason;
+      undefine(pair, PairUndefined::Model);
+      return;
+    }
+    pair.budget.propagation = static_cast<float>(result.loss);
+    pair.budget.power = budgetPower(source, antenna.site.terms, ends.offset, pair.budget);
+  } else if (request.model == TerrainModel::Deygout) {
+    pair.edges = deygout(path, source.frequency);
+    const auto diffraction = static_cast<float>(pair.edges.lossDb);
+    pair.budget.propagation =
+        static_cast<float>(double{pair.budget.propagation} + double{diffraction});
+    pair.budget.power = budgetPower(source, antenna.site.terms, ends.offset, pair.budget);
+  }
+}
+
+}  // namespace
+
 GroundPair groundPair(const Ground& ground, const GroundAntenna& antenna, const Mobile& mobile,
                       const PairRequest& request, std::vector<double>& buffer,
                       ValidityWarnings* warnings, std::uint64_t order, double probeM) {
   GroundPair pair;
   const Antenna& source = antenna.site.antenna;
-  const FramePoint from = at(source.position), to = at(mobile.position);
-  pair.groundMobileM = ground.region.groundAt(to);
-  const double mobileHeightM = double{mobile.position.z} * kMetresPerKm;
-  const double distanceM = std::hypot(to.x - from.x, to.y - from.y) * kMetresPerKm;
+  PairEnds ends{at(source.position), at(mobile.position), double{mobile.position.z} * kMetresPerKm,
+                mobile, request.sightOnly && request.profile && request.model == TerrainModel::None};
+  pair.groundMobileM = ground.region.groundAt(ends.to);
+  const double distanceM =
+      std::hypot(ends.to.x - ends.from.x, ends.to.y - ends.from.y) * kMetresPerKm;
   // The offset's z: the tops' difference less the effective earth's drop.
   const double dz = verticalOffsetM(antenna.groundM, antenna.heightM, pair.groundMobileM,
-                                    mobileHeightM, distanceM, ground.k);
+                                    ends.mobileHeightM, distanceM, ground.k);
   pair.offsetKm = static_cast<float>(dz / kMetresPerKm);
-  Mobile offset = mobile;
-  offset.position.z = pair.offsetKm;
-  const bool sightOnly = request.sightOnly && request.profile && request.model == TerrainModel::None;
-  // The free-space choice: the figures of liaison on the offset (not
-  // asked for the line of sight alone).
-  BudgetChoices freeSpace = request.choices;
-  freeSpace.model = PathLossModel::FreeSpace;
-  pair.budget = sightOnly ? LinkBudget{kNaN, kNaN, kNaN, kNaN, kNaN}
-                          : linkBudget(source, antenna.site.terms, offset, freeSpace);
+  ends.offset.position.z = pair.offsetKm;
+  offsetBudget(antenna, request, warnings, order, ends, pair);
   if (std::isnan(antenna.groundM) || std::isnan(pair.groundMobileM)) {
     pair.budget = {kNaN, kNaN, kNaN, kNaN, kNaN};
     pair.undefined = PairUndefined::Void;
     return pair;
   }
-  if (request.choices.model != PathLossModel::FreeSpace) {
-    // The model's own heights: each above its own site's ground.
-    PathLossInputs inputs = pathLossInputs(source, offset);
-    inputs.antennaHeight = antenna.heightM;
-    inputs.mobileHeight = mobileHeightM;
-    pair.budget.propagation = static_cast<float>(pathLoss(request.choices.model, inputs));
-    pair.budget.power = budgetPower(source, antenna.site.terms, offset, pair.budget);
-    if (warnings) warnings->check(inputs, order);
-  }
   if (!request.profile && request.model == TerrainModel::None) return pair;
 
   std::string problem;
-  const std::optional<ProfileLayout> layout = pairLayout(ground, source, to, problem);
+  const std::optional<ProfileLayout> layout = pairLayout(ground, source, ends.to, problem);
   // The caller checked the layout of its longest path.
   if (!layout) {
     undefine(pair, PairUndefined::Void);
@@ -194,73 +279,20 @@ GroundPair groundPair(const Ground& ground, const GroundAntenna& antenna, const 
     pair.profiled = true;
     pair.lineOfSight = true;
     pair.fresnel = std::numeric_limits<double>::infinity();
-    if (sightOnly) pair.fresnel = std::numeric_limits<double>::quiet_NaN();
+    if (ends.sightOnly) pair.fresnel = std::numeric_limits<double>::quiet_NaN();
     return pair;
   }
   const auto points = static_cast<std::size_t>(layout->intervals + 1);
   if (buffer.size() < points) buffer.resize(points);
   const PathProfile path{buffer.data(), layout->intervals, layout->spacingM,
-                         antenna.groundM + antenna.heightM, pair.groundMobileM + mobileHeightM,
+                         antenna.groundM + antenna.heightM, pair.groundMobileM + ends.mobileHeightM,
                          ground.k};
-  if (sightOnly) {
-    // A map of line of sight: most of its paths are blocked well before
-    // their end, and seen or hidden is all it shows.
-    const RayMargin ray(path);
-    const ProfileRunCheck clearSoFar = [](const void* context, const double* heights,
-                                          std::int64_t first, std::int64_t end) {
-      // The inner points only: the runs start at the antenna's point 0.
-      return clearAlong(*static_cast<const RayMargin*>(context), heights,
-                        std::max<std::int64_t>(first, 1), end);
-    };
-    // Negated so that NaN gives no probe; the point below the count of
-    // intervals (a path's length is far below 2^53 spacings).
-    const std::int64_t probe =
-        !(probeM >= 0) ? -1
-                       : static_cast<std::int64_t>(std::min(probeM / layout->spacingM,
-                                                            static_cast<double>(layout->intervals)));
-    const ProfileRead read = fillProfileWhile(ground.region, from, to, *layout, buffer.data(),
-                                              clearSoFar, &ray, probe);
-    if (read.firstVoid >= 0) {
-      pair.undefined = PairUndefined::Void;
-      return pair;
-    }
-    pair.profiled = true;
-    pair.lineOfSight = !read.stopped;
-    if (read.stopped) pair.blockedAtM = static_cast<double>(read.stoppedAt) * layout->spacingM;
-    pair.fresnel = std::numeric_limits<double>::quiet_NaN();
-    return pair;
-  }
-  if (fillProfile(ground.region, from, to, *layout, buffer.data()) >= 0) {
+  if (ends.sightOnly) {
+    readSight(ground, *layout, path, buffer, probeM, ends, pair);
+  } else if (fillProfile(ground.region, ends.from, ends.to, *layout, buffer.data()) >= 0) {
     if (request.model != TerrainModel::None) undefine(pair, PairUndefined::Void);
-    return pair;
-  }
-  pair.profiled = true;
-  // A map of the model's power asks for neither.
-  if (request.profile) {
-    const Clearance clear = clearance(path, source.frequency);
-    pair.lineOfSight = clear.lineOfSight;
-    pair.fresnel = clear.fresnel;
-  }
-  if (request.model == TerrainModel::Itm) {
-    // From the antenna to the mobile (the model is not reciprocal), over
-    // the bare ground: the model works its own refraction.
-    const itm::Result result =
-        itm::pointToPoint(buffer.data(), static_cast<std::size_t>(layout->intervals),
-                          layout->spacingM, antenna.heightM, mobileHeightM, antenna.itm);
-    pair.itmWarnings = result.warnings;
-    if (!result.defined) {
-      pair.itmReason = result.reason;
-      undefine(pair, PairUndefined::Model);
-      return pair;
-    }
-    pair.budget.propagation = static_cast<float>(result.loss);
-    pair.budget.power = budgetPower(source, antenna.site.terms, offset, pair.budget);
-  } else if (request.model == TerrainModel::Deygout) {
-    pair.edges = deygout(path, source.frequency);
-    const auto diffraction = static_cast<float>(pair.edges.lossDb);
-    pair.budget.propagation =
-        static_cast<float>(double{pair.budget.propagation} + double{diffraction});
-    pair.budget.power = budgetPower(source, antenna.site.terms, offset, pair.budget);
+  } else {
+    profiledBudget(antenna, request, *layout, path, buffer, ends, pair);
   }
   return pair;
 }

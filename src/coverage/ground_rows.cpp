@@ -1,14 +1,28 @@
 #include "coverage/ground_rows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace liaison {
 
 namespace {
 
+// A pair's own cell: its budget's power, or under visibility 1 seen, 0
+// hidden, NaN without a profile.
+Cell ownCell(const GroundPair& pair, bool visibility, std::size_t a) {
+  float value = pair.budget.power;
+  if (visibility)
+    value = !pair.profiled ? std::numeric_limits<float>::quiet_NaN() : pair.lineOfSight ? 1.0f : 0.0f;
+  const bool defined = visibility ? pair.profiled : std::isfinite(value);
+  return {value, static_cast<std::uint16_t>(defined ? a + 1 : 0),
+          static_cast<std::uint8_t>(pair.undefined)};
+}
+
+// own: the row's own cells, the antennas of a cell side by side, when
+// kept; otherwise a cell's, in turn.
 void computeRow(const GroundMap& map, const Grid& grid, const CellMobile& mobile, std::uint32_t row,
-                Cell* cells, std::vector<double>& buffer, ValidityWarnings* warnings,
+                Cell* cells, Cell* own, std::vector<double>& buffer, ValidityWarnings* warnings,
                 UndefinedPaths& undefined) {
   Mobile at;
   at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
@@ -16,10 +30,10 @@ void computeRow(const GroundMap& map, const Grid& grid, const CellMobile& mobile
   // Where each antenna's path to the cell before was blocked: the
   // neighbour's obstacle most often hides this cell too.
   std::vector<double> blockedAtM(map.visibility ? count : 0, -1.0);
+  std::vector<Cell> one(own ? 0 : count);
   for (std::uint32_t i = 0; i < grid.width; ++i) {
     at.position.x = grid.x[i];
-    Cell cell{std::numeric_limits<float>::quiet_NaN(), 0, 0};
-    bool seen = false;
+    Cell* const mine = own ? own + std::size_t{i} * count : one.data();
     for (std::size_t a = 0; a < count; ++a) {
       const GroundPair pair =
           groundPair(*map.ground, map.antennas[a], at, map.request, buffer, warnings,
@@ -27,28 +41,11 @@ void computeRow(const GroundMap& map, const Grid& grid, const CellMobile& mobile
                      map.visibility ? blockedAtM[a] : -1);
       if (map.visibility) blockedAtM[a] = pair.blockedAtM;
       undefined.note(pair, a);
-      if (cell.undefined == 0) cell.undefined = static_cast<std::uint8_t>(pair.undefined);
-      if (map.visibility) {
-        if (!pair.profiled || seen) continue;
-        if (pair.lineOfSight) {
-          cell.power = 1;
-          cell.antenna = static_cast<std::uint16_t>(a + 1);
-          seen = true;
-        } else if (cell.antenna == 0) {
-          cell.power = 0;
-          cell.antenna = static_cast<std::uint16_t>(a + 1);
-        }
-      } else if (beatsBest(pair.budget.power, cell.antenna != 0, cell.power)) {
-        cell.power = pair.budget.power;
-        cell.antenna = static_cast<std::uint16_t>(a + 1);
-      }
+      mine[a] = ownCell(pair, map.visibility, a);
     }
-    if (cell.antenna != 0 && cell.undefined != 0) {
-      // The value of the others: counted, the cell itself defined.
-      undefined.noteServedWithout();
-      cell.undefined = 0;
-    }
-    cells[i] = cell;
+    bool servedWithout = false;
+    cells[i] = bestServer(mine, count, map.visibility, servedWithout);
+    if (servedWithout) undefined.noteServedWithout();
   }
 }
 
@@ -72,7 +69,7 @@ std::optional<std::size_t> longestProfile(const Ground& ground,
 
 void computeGroundRows(const GroundMap& map, const Grid& grid, const CellMobile& mobile,
                        unsigned threads, const RowTaker& take, ValidityWarnings* warnings,
-                       UndefinedPaths& undefined) {
+                       UndefinedPaths& undefined, bool keepOwn) {
   const unsigned workers = std::max(1u, threads);
   // Each thread its profile buffer, its warnings and its undefined paths,
   // merged once every row is done.
@@ -80,9 +77,11 @@ void computeGroundRows(const GroundMap& map, const Grid& grid, const CellMobile&
   const PathLossModel model = map.request.choices.model;
   std::vector<ValidityWarnings> found(workers, ValidityWarnings(model));
   std::vector<UndefinedPaths> paths(workers);
-  pipeRows(grid.height, grid.width, threads, [&](unsigned worker, std::uint32_t row, Cell* cells) {
-    computeRow(map, grid, mobile, row, cells, buffers[worker], warnings ? &found[worker] : nullptr,
-               paths[worker]);
+  const std::size_t count = map.antennas.size();
+  pipeRows(grid.height, rowCells(grid.width, keepOwn ? count : 0), threads,
+           [&](unsigned worker, std::uint32_t row, Cell* cells) {
+    computeRow(map, grid, mobile, row, cells, keepOwn ? cells + grid.width : nullptr,
+               buffers[worker], warnings ? &found[worker] : nullptr, paths[worker]);
   }, take);
   for (unsigned w = 0; w < workers; ++w) {
     if (warnings) warnings->merge(found[w]);

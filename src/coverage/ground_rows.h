@@ -31,8 +31,10 @@ std::optional<std::size_t> longestProfile(const Ground& ground,
 
 // Every row through take, as computeRows does; the warnings of empirical
 // models into warnings when given, the undefined paths into undefined.
+// With keepOwn, each antenna's own cells follow the row's, as
+// computeRows keeps them.
 void computeGroundRows(const GroundMap& map, const Grid& grid, const CellMobile& mobile,
                        unsigned threads, const RowTaker& take, ValidityWarnings* warnings,
-                       UndefinedPaths& undefined);
+                       UndefinedPaths& undefined, bool keepOwn = false);
 
 }  // namespace liaison

@@ -1,5 +1,6 @@
 #include "coverage/row_pipeline.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -7,7 +8,91 @@
 
 namespace liaison {
 
-void pipeRows(std::uint32_t height, std::uint32_t width, unsigned threads,
+namespace {
+
+// The ring of rows that threads compute and the calling thread takes:
+// row r lives in slot r % slots while it is computed and taken.
+class RowRing {
+ public:
+  RowRing(std::uint32_t height, std::size_t width, unsigned threads)
+      : height_(height), width_(width), slots_(4 * threads),
+        ring_(static_cast<std::size_t>(slots_) * width), held_(slots_, -1) {}
+
+  // A computing thread: rows taken up in turn until none is left.
+  void work(unsigned worker, const RowComputer& compute) {
+    try {
+      for (;;) {
+        std::uint32_t row;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          // Its slot is free once the row `slots` above it has been taken.
+          slotFree_.wait(lock, [&] { return stopping_ || nextRow_ >= height_ || nextRow_ < taken_ + slots_; });
+          if (stopping_ || nextRow_ >= height_) return;
+          row = nextRow_++;
+        }
+        compute(worker, row, slot(row));
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          held_[row % slots_] = row;
+        }
+        rowDone_.notify_all();
+      }
+    } catch (...) {
+      stop(std::current_exception());
+    }
+  }
+
+  // The calling thread: each row handed over once computed, top row first.
+  void hand(const RowTaker& take) {
+    for (std::uint32_t row = 0; row < height_; ++row) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        rowDone_.wait(lock, [&] { return stopping_ || held_[row % slots_] == row; });
+        if (stopping_) return;
+      }
+      take(row, slot(row));
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        taken_ = row + 1;
+      }
+      slotFree_.notify_all();
+    }
+  }
+
+  // A thread or the taker failed: no more rows; the first exception is
+  // thrown again once all are joined.
+  void stop(std::exception_ptr error) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!failure_) failure_ = error;
+      stopping_ = true;
+    }
+    rowDone_.notify_all();
+    slotFree_.notify_all();
+  }
+
+  std::exception_ptr failure() const { return failure_; }
+
+ private:
+  Cell* slot(std::uint32_t row) { return &ring_[static_cast<std::size_t>(row % slots_) * width_]; }
+
+  const std::uint32_t height_;
+  const std::size_t width_;
+  const std::uint32_t slots_;
+  std::vector<Cell> ring_;
+  std::vector<std::int64_t> held_;  // the row each slot holds, once computed
+  std::mutex mutex_;
+  std::condition_variable rowDone_;
+  std::condition_variable slotFree_;
+  std::uint32_t nextRow_ = 0;  // the next row a thread takes up
+  std::uint32_t taken_ = 0;    // rows handed over so far
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+};
+
+}  // namespace
+
+void pipeRows(std::uint32_t height, std::size_t width, unsigned threads,
               const RowComputer& compute, const RowTaker& take) {
   if (threads <= 1) {
     std::vector<Cell> cells(width);
@@ -17,88 +102,34 @@ void pipeRows(std::uint32_t height, std::uint32_t width, unsigned threads,
     }
     return;
   }
-  // Row r lives in slot r % slots while it is computed and taken.
-  const std::uint32_t slots = 4 * threads;
-  std::vector<Cell> ring(static_cast<std::size_t>(slots) * width);
-  std::vector<std::int64_t> held(slots, -1);  // the row each slot holds, once computed
-  std::mutex mutex;
-  std::condition_variable rowDone;
-  std::condition_variable slotFree;
-  std::uint32_t nextRow = 0;  // the next row a thread takes up
-  std::uint32_t taken = 0;    // rows handed over so far
-  bool stopping = false;      // a thread or the taker failed: no more rows
-  std::exception_ptr failure; // the first exception, thrown again once all are joined
-
-  auto stop = [&](std::exception_ptr error) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (!failure) failure = error;
-      stopping = true;
-    }
-    rowDone.notify_all();
-    slotFree.notify_all();
-  };
-  auto work = [&](unsigned worker) {
-    try {
-      for (;;) {
-        std::uint32_t row;
-        {
-          std::unique_lock<std::mutex> lock(mutex);
-          // Its slot is free once the row `slots` above it has been taken.
-          slotFree.wait(lock, [&] { return stopping || nextRow >= height || nextRow < taken + slots; });
-          if (stopping || nextRow >= height) return;
-          row = nextRow++;
-        }
-        Cell* cells = &ring[static_cast<std::size_t>(row % slots) * width];
-        compute(worker, row, cells);
-        {
-          std::lock_guard<std::mutex> lock(mutex);
-          held[row % slots] = row;
-        }
-        rowDone.notify_all();
-      }
-    } catch (...) {
-      stop(std::current_exception());
-    }
-  };
+  RowRing ring(height, width, threads);
   std::vector<std::thread> workers;
   try {
     workers.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) workers.emplace_back(work, i);
-    for (std::uint32_t row = 0; row < height; ++row) {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        rowDone.wait(lock, [&] { return stopping || held[row % slots] == row; });
-        if (stopping) break;
-      }
-      take(row, &ring[static_cast<std::size_t>(row % slots) * width]);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        taken = row + 1;
-      }
-      slotFree.notify_all();
-    }
+    for (unsigned i = 0; i < threads; ++i)
+      workers.emplace_back([&ring, &compute, i] { ring.work(i, compute); });
+    ring.hand(take);
   } catch (...) {
-    stop(std::current_exception());
+    ring.stop(std::current_exception());
   }
   for (std::thread& worker : workers) worker.join();
-  if (failure) std::rethrow_exception(failure);
+  if (ring.failure()) std::rethrow_exception(ring.failure());
 }
 
 void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
                  const CellMobile& mobile, const BudgetChoices& choices, unsigned threads,
-                 const RowTaker& take, ValidityWarnings* warnings) {
-  if (threads <= 1) {
-    pipeRows(grid.height, grid.width, 1, [&](unsigned, std::uint32_t row, Cell* cells) {
-      computeRow(antennas, grid, mobile, choices, row, cells, warnings);
-    }, take);
-    return;
-  }
+                 const RowTaker& take, ValidityWarnings* warnings, bool keepOwn) {
+  const unsigned workers = std::max(1u, threads);
   // Each thread notes its own warnings; they are merged, earliest first,
   // once every row is done.
-  std::vector<ValidityWarnings> found(threads, ValidityWarnings(choices.model));
-  pipeRows(grid.height, grid.width, threads, [&](unsigned worker, std::uint32_t row, Cell* cells) {
-    computeRow(antennas, grid, mobile, choices, row, cells, warnings ? &found[worker] : nullptr);
+  std::vector<ValidityWarnings> found(workers, ValidityWarnings(choices.model));
+  const std::size_t width = rowCells(grid.width, keepOwn ? antennas.size() : 0);
+  pipeRows(grid.height, width, threads, [&](unsigned worker, std::uint32_t row, Cell* cells) {
+    ValidityWarnings* const mine = warnings ? &found[worker] : nullptr;
+    if (keepOwn)
+      computeAntennaRow(antennas, grid, mobile, choices, row, cells, cells + grid.width, mine);
+    else
+      computeRow(antennas, grid, mobile, choices, row, cells, mine);
   }, take);
   if (warnings)
     for (const ValidityWarnings& mine : found) warnings->merge(mine);

@@ -31,6 +31,9 @@ const GroundTable kTable = {
     &GeoTiffWriter::finish,
     &writeHillshadePng,
     &writeKeyPng,
+    &memoryFilePath,
+    &memoryFileBytes,
+    &removeMemoryFile,
 };
 
 }  // namespace

@@ -103,4 +103,12 @@ bool writeKeyPng(std::ostream& out, double threshold) {
   return groundTable().writeKeyPng(out, threshold);
 }
 
+std::string memoryFilePath(const std::string& name) { return groundTable().memoryFilePath(name); }
+
+std::optional<std::string> memoryFileBytes(const std::string& path) {
+  return groundTable().memoryFileBytes(path);
+}
+
+void removeMemoryFile(const std::string& path) { groundTable().removeMemoryFile(path); }
+
 }  // namespace liaison

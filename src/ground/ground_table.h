@@ -45,6 +45,10 @@ struct GroundTable {
   decltype(&GeoTiffWriter::finish) geoTiffFinish;
   decltype(&liaison::writeHillshadePng) writeHillshadePng;
   decltype(&liaison::writeKeyPng) writeKeyPng;
+  // GDAL's files in memory, for a GeoTIFF written without a file.
+  decltype(&liaison::memoryFilePath) memoryFilePath;
+  decltype(&liaison::memoryFileBytes) memoryFileBytes;
+  decltype(&liaison::removeMemoryFile) removeMemoryFile;
 };
 
 // The library's one entry point, extern "C": it sets *stamp to the build

@@ -1,8 +1,10 @@
 #include "outputs/geotiff.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
+#include <cpl_vsi.h>
 #include <gdal_frmts.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
@@ -98,5 +100,20 @@ bool GeoTiffWriter::finish() {
   close();
   return !failed_ && rows_ == height_;
 }
+
+std::string memoryFilePath(const std::string& name) {
+  // A number of the process's own: two maps in memory at once never share a file.
+  static std::atomic<std::uint64_t> made{0};
+  return "/vsimem/couverture_" + std::to_string(++made) + "_" + name;
+}
+
+std::optional<std::string> memoryFileBytes(const std::string& path) {
+  vsi_l_offset length = 0;
+  const GByte* data = VSIGetMemFileBuffer(path.c_str(), &length, FALSE);
+  if (!data) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+}
+
+void removeMemoryFile(const std::string& path) { VSIUnlink(path.c_str()); }
 
 }  // namespace liaison

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "coverage/grid.h"
@@ -40,5 +41,12 @@ class GeoTiffWriter {
   std::uint32_t rows_ = 0;       // written so far
   bool failed_ = false;
 };
+
+// GDAL's files in memory, for a GeoTIFF written without a file: a path
+// under /vsimem/ of its own in the process, ending with name; the bytes
+// written there (nothing when there is no such file); its removal.
+std::string memoryFilePath(const std::string& name);
+std::optional<std::string> memoryFileBytes(const std::string& path);
+void removeMemoryFile(const std::string& path);
 
 }  // namespace liaison

@@ -105,46 +105,25 @@ bool writeGreyPng(std::FILE* out, GDALRasterBandH band, std::uint32_t width, std
   return written && std::fflush(out) == 0 && !std::ferror(out);
 }
 
-}  // namespace
-
-HillshadeSize hillshadeSize(const Grid& grid) {
-  const std::uint32_t side = std::max(grid.width, grid.height);
-  HillshadeSize size;
-  size.cellsAPixel = (side + kMostHillshadeSide - 1) / kMostHillshadeSide;
-  size.width = (grid.width + size.cellsAPixel - 1) / size.cellsAPixel;
-  size.height = (grid.height + size.cellsAPixel - 1) / size.cellsAPixel;
-  return size;
-}
-
-bool writeHillshadePng(const TerrainRegion& region, const Grid& grid, std::FILE* out,
-                       std::string& problem) {
-  const HillshadeSize size = hillshadeSize(grid);
+// The ground at each pixel's centre into the dataset of heights, as the
+// profiles read it; NaN where the region has none.
+bool writeHeights(const TerrainRegion& region, const Grid& grid, const HillshadeSize& size,
+                  GDALDatasetH heights, std::string& problem) {
   // The pixels span exactly the grid's cells, from (xMin, yMax) to
   // (xMin + W step, yMax - H step): f cells a pixel, a little less where
   // f does not divide W or H.
   const double pixelX = grid.width * grid.step / size.width;
   const double pixelY = grid.height * grid.step / size.height;
-  GDALDriverH memory = GDALGetDriverByName("MEM");
-  CPLErrorReset();
-  DatasetCloser heights{memory ? GDALCreate(memory, "", static_cast<int>(size.width),
-                                            static_cast<int>(size.height), 1, GDT_Float32, nullptr)
-                               : nullptr};
-  if (!heights.dataset) {
-    problem = gdalReason(kHeightsInMemory);
-    return false;
-  }
   // Frame metres both ways, so that gdaldem's slope takes heights in
   // metres over distances in metres.
   double toFrame[6] = {grid.zone.xMin * kMetresPerKm, pixelX * kMetresPerKm, 0,
                        grid.zone.yMax * kMetresPerKm, 0, -pixelY * kMetresPerKm};
-  GDALRasterBandH band = GDALGetRasterBand(heights.dataset, 1);
-  if (GDALSetGeoTransform(heights.dataset, toFrame) != CE_None ||
+  GDALRasterBandH band = GDALGetRasterBand(heights, 1);
+  if (GDALSetGeoTransform(heights, toFrame) != CE_None ||
       GDALSetRasterNoDataValue(band, std::numeric_limits<double>::quiet_NaN()) != CE_None) {
     problem = gdalReason(kHeightsInMemory);
     return false;
   }
-  // The ground at each pixel's centre, as the profiles read it; NaN
-  // where the region has none.
   const FrameBox& box = region.box();
   std::vector<double> xs(size.width);
   for (std::uint32_t px = 0; px < size.width; ++px)
@@ -162,6 +141,33 @@ bool writeHillshadePng(const TerrainRegion& region, const Grid& grid, std::FILE*
       return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+HillshadeSize hillshadeSize(const Grid& grid) {
+  const std::uint32_t side = std::max(grid.width, grid.height);
+  HillshadeSize size;
+  size.cellsAPixel = (side + kMostHillshadeSide - 1) / kMostHillshadeSide;
+  size.width = (grid.width + size.cellsAPixel - 1) / size.cellsAPixel;
+  size.height = (grid.height + size.cellsAPixel - 1) / size.cellsAPixel;
+  return size;
+}
+
+bool writeHillshadePng(const TerrainRegion& region, const Grid& grid, std::FILE* out,
+                       std::string& problem) {
+  const HillshadeSize size = hillshadeSize(grid);
+  GDALDriverH memory = GDALGetDriverByName("MEM");
+  CPLErrorReset();
+  DatasetCloser heights{memory ? GDALCreate(memory, "", static_cast<int>(size.width),
+                                            static_cast<int>(size.height), 1, GDT_Float32, nullptr)
+                               : nullptr};
+  if (!heights.dataset) {
+    problem = gdalReason(kHeightsInMemory);
+    return false;
+  }
+  if (!writeHeights(region, grid, size, heights.dataset, problem)) return false;
   // Metres horizontally and vertically: scale and z factor 1; the edges
   // and the pixels beside a void shaded from the samples they have.
   Options shadeWords({"-of", "MEM", "-compute_edges", "-z", "1", "-s", "1", "-az",

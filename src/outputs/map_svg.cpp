@@ -299,10 +299,10 @@ MapFrame mapFrame(const Grid& grid, bool onEarth) {
   return f;
 }
 
-bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, double threshold,
-                 const std::vector<SiteAntenna>& antennas, std::FILE* png, std::FILE* contour,
-                 MapKey key, std::FILE* hillshade) {
-  const MapFrame f = mapFrame(grid, text.earth.has_value());
+namespace {
+
+// The document's start, the title and the subtitle's lines.
+void writeHeading(std::ostream& out, const MapFrame& f, const MapText& text) {
   std::string subtitle = text.subtitle;
   if (text.earth)
     subtitle += "\norigine " + latitudeLongitudeText(text.earth->origin.latitude,
@@ -323,25 +323,30 @@ bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, doubl
       << "</defs>\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
       << format("<text x=\"%.2f\" y=\"30\" font-size=\"18\" text-anchor=\"middle\">%s</text>\n",
-                f.pictureWidth / 2, xmlText(text.title).c_str())
-;
+                f.pictureWidth / 2, xmlText(text.title).c_str());
   if (subtitle.find('\n') == std::string::npos) {
     out << format("<text x=\"%.2f\" y=\"54\" font-size=\"13\" text-anchor=\"middle\" "
                   "fill=\"#444\">%s</text>\n",
                   f.pictureWidth / 2, xmlText(subtitle).c_str());
-  } else {
-    // Several lines (a model's every parameter), smaller, above the frame.
-    double y = 47;
-    std::size_t at = 0;
-    while (at <= subtitle.size()) {
-      const std::size_t end = std::min(subtitle.find('\n', at), subtitle.size());
-      out << format("<text x=\"%.2f\" y=\"%.0f\" font-size=\"12\" text-anchor=\"middle\" "
-                    "fill=\"#444\">%s</text>\n",
-                    f.pictureWidth / 2, y, xmlText(subtitle.substr(at, end - at)).c_str());
-      y += 13;
-      at = end + 1;
-    }
+    return;
   }
+  // Several lines (a model's every parameter), smaller, above the frame.
+  double y = 47;
+  std::size_t at = 0;
+  while (at <= subtitle.size()) {
+    const std::size_t end = std::min(subtitle.find('\n', at), subtitle.size());
+    out << format("<text x=\"%.2f\" y=\"%.0f\" font-size=\"12\" text-anchor=\"middle\" "
+                  "fill=\"#444\">%s</text>\n",
+                  f.pictureWidth / 2, y, xmlText(subtitle.substr(at, end - at)).c_str());
+    y += 13;
+    at = end + 1;
+  }
+}
+
+// The relief, the cells and the threshold's contour; false when one of
+// them cannot be read.
+bool writeCells(std::ostream& out, const MapFrame& f, std::FILE* png, std::FILE* contour,
+                std::FILE* hillshade) {
   if (hillshade) {
     // The relief first, the classes over it let it show through.
     out << format("<image x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" "
@@ -361,6 +366,17 @@ bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, doubl
          "stroke-linejoin=\"round\" d=\"";
   if (!copyScratchFile(contour, out)) return false;
   out << "\"/>\n";
+  return true;
+}
+
+}  // namespace
+
+bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, double threshold,
+                 const std::vector<SiteAntenna>& antennas, std::FILE* png, std::FILE* contour,
+                 MapKey key, std::FILE* hillshade) {
+  const MapFrame f = mapFrame(grid, text.earth.has_value());
+  writeHeading(out, f, text);
+  if (!writeCells(out, f, png, contour, hillshade)) return false;
   writeAntennas(out, grid, f, antennas);
   writeAxes(out, grid, f);
   if (text.earth && text.earth->corners) writeCornerLabels(out, f, *text.earth->corners);
