@@ -63,6 +63,101 @@ Reads readsOf(int variability) {
   return {kind != 0, kind == 3 && withLocation, true};
 }
 
+// --permittivite and --conductivite.
+bool groundOptions(const Arguments& a, itm::Parameters& p, std::string& problem) {
+  if (!number(a, "--permittivite", p.permittivity, problem)) return false;
+  if (!(p.permittivity > 1)) {
+    problem = "--permittivite : nombre de plus de 1 attendu, " + shortestDouble(p.permittivity) + " lu";
+    return false;
+  }
+  if (!number(a, "--conductivite", p.conductivity, problem)) return false;
+  if (!(p.conductivity > 0)) {
+    problem = "--conductivite : nombre de plus de 0 (S/m) attendu, " + shortestDouble(p.conductivity) + " lu";
+    return false;
+  }
+  return true;
+}
+
+// --refractivite, or --ns in its place.
+bool refractivityOptions(const Arguments& a, itm::Parameters& p, std::string& problem) {
+  if (a.values.count("--ns") && a.values.count("--refractivite")) {
+    problem = "--ns et --refractivite s'excluent";
+    return false;
+  }
+  if (!number(a, "--refractivite", p.refractivity, problem) ||
+      !within("--refractivite", p.refractivity, 250, 400, "250 a 400 unites N", problem))
+    return false;
+  if (a.values.count("--ns")) {
+    double ns = 0;
+    if (!number(a, "--ns", ns, problem) || !within("--ns", ns, 250, 400, "250 a 400 unites N", problem)) return false;
+    p.surfaceRefractivity = ns;
+  }
+  return true;
+}
+
+bool climateOption(const Arguments& a, itm::Parameters& p, std::string& problem) {
+  if (a.values.count("--climat")) {
+    const std::string& text = a.values.at("--climat");
+    std::optional<int> climate;
+    for (int i = 0; i < 7; ++i)
+      if (text == kClimates[i] || text == std::to_string(i + 1)) climate = i + 1;
+    if (!climate) {
+      problem = "--climat : 1 a 7 ou un nom de climat attendu, « " + text + " » lu";
+      return false;
+    }
+    p.climate = *climate;
+  }
+  return true;
+}
+
+bool polarizationOption(const Arguments& a, itm::Parameters& p, std::string& problem) {
+  if (a.values.count("--polarisation")) {
+    const std::string& text = a.values.at("--polarisation");
+    if (text == "verticale") p.polarization = itm::Polarization::Vertical;
+    else if (text == "horizontale") p.polarization = itm::Polarization::Horizontal;
+    else {
+      problem = "--polarisation : verticale ou horizontale attendu, « " + text + " » lu";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool variabilityOption(const Arguments& a, itm::Parameters& p, std::string& problem) {
+  if (a.values.count("--variabilite")) {
+    const std::string& text = a.values.at("--variabilite");
+    const std::optional<std::int64_t> mode = wholeInteger(text);
+    if (!mode || *mode < 0 || *mode > 33 || *mode % 10 > 3) {
+      problem = "--variabilite : 0-3, 10-13, 20-23 ou 30-33 attendu, « " + text + " » lu";
+      return false;
+    }
+    p.variability = static_cast<int>(*mode);
+  }
+  return true;
+}
+
+// --temps, --lieux and --situations, or --fiabilite and --confiance in
+// their place.
+bool percentageOptions(const Arguments& a, itm::Parameters& p, std::string& problem) {
+  const bool threePercentages = a.values.count("--temps") || a.values.count("--lieux") || a.values.count("--situations");
+  const bool reliability = a.values.count("--fiabilite") || a.values.count("--confiance");
+  if (threePercentages && reliability) {
+    problem = "--fiabilite et --confiance s'excluent avec --temps, --lieux et --situations";
+    return false;
+  }
+  if (reliability) {
+    if (!a.values.count("--fiabilite") || !a.values.count("--confiance")) {
+      problem = "--fiabilite et --confiance vont ensemble";
+      return false;
+    }
+    double r = 0, c = 0;
+    if (!percent(a, "--fiabilite", r, problem) || !percent(a, "--confiance", c, problem)) return false;
+    p.reliabilityConfidence = std::make_pair(r, c);
+  }
+  return percent(a, "--temps", p.time, problem) && percent(a, "--lieux", p.location, problem) &&
+         percent(a, "--situations", p.situation, problem);
+}
+
 }  // namespace
 
 const std::vector<std::string>& itmOptionNames() {
@@ -98,74 +193,9 @@ const char* const kItmHelp =
     "                     n'emploient que --confiance\n";
 
 bool itmOptions(const Arguments& a, itm::Parameters& p, std::string& problem) {
-  if (!number(a, "--permittivite", p.permittivity, problem)) return false;
-  if (!(p.permittivity > 1)) {
-    problem = "--permittivite : nombre de plus de 1 attendu, " + shortestDouble(p.permittivity) + " lu";
-    return false;
-  }
-  if (!number(a, "--conductivite", p.conductivity, problem)) return false;
-  if (!(p.conductivity > 0)) {
-    problem = "--conductivite : nombre de plus de 0 (S/m) attendu, " + shortestDouble(p.conductivity) + " lu";
-    return false;
-  }
-  if (a.values.count("--ns") && a.values.count("--refractivite")) {
-    problem = "--ns et --refractivite s'excluent";
-    return false;
-  }
-  if (!number(a, "--refractivite", p.refractivity, problem) ||
-      !within("--refractivite", p.refractivity, 250, 400, "250 a 400 unites N", problem))
-    return false;
-  if (a.values.count("--ns")) {
-    double ns = 0;
-    if (!number(a, "--ns", ns, problem) || !within("--ns", ns, 250, 400, "250 a 400 unites N", problem)) return false;
-    p.surfaceRefractivity = ns;
-  }
-  if (a.values.count("--climat")) {
-    const std::string& text = a.values.at("--climat");
-    std::optional<int> climate;
-    for (int i = 0; i < 7; ++i)
-      if (text == kClimates[i] || text == std::to_string(i + 1)) climate = i + 1;
-    if (!climate) {
-      problem = "--climat : 1 a 7 ou un nom de climat attendu, « " + text + " » lu";
-      return false;
-    }
-    p.climate = *climate;
-  }
-  if (a.values.count("--polarisation")) {
-    const std::string& text = a.values.at("--polarisation");
-    if (text == "verticale") p.polarization = itm::Polarization::Vertical;
-    else if (text == "horizontale") p.polarization = itm::Polarization::Horizontal;
-    else {
-      problem = "--polarisation : verticale ou horizontale attendu, « " + text + " » lu";
-      return false;
-    }
-  }
-  if (a.values.count("--variabilite")) {
-    const std::string& text = a.values.at("--variabilite");
-    const std::optional<std::int64_t> mode = wholeInteger(text);
-    if (!mode || *mode < 0 || *mode > 33 || *mode % 10 > 3) {
-      problem = "--variabilite : 0-3, 10-13, 20-23 ou 30-33 attendu, « " + text + " » lu";
-      return false;
-    }
-    p.variability = static_cast<int>(*mode);
-  }
-  const bool threePercentages = a.values.count("--temps") || a.values.count("--lieux") || a.values.count("--situations");
-  const bool reliability = a.values.count("--fiabilite") || a.values.count("--confiance");
-  if (threePercentages && reliability) {
-    problem = "--fiabilite et --confiance s'excluent avec --temps, --lieux et --situations";
-    return false;
-  }
-  if (reliability) {
-    if (!a.values.count("--fiabilite") || !a.values.count("--confiance")) {
-      problem = "--fiabilite et --confiance vont ensemble";
-      return false;
-    }
-    double r = 0, c = 0;
-    if (!percent(a, "--fiabilite", r, problem) || !percent(a, "--confiance", c, problem)) return false;
-    p.reliabilityConfidence = std::make_pair(r, c);
-  }
-  return percent(a, "--temps", p.time, problem) && percent(a, "--lieux", p.location, problem) &&
-         percent(a, "--situations", p.situation, problem);
+  return groundOptions(a, p, problem) && refractivityOptions(a, p, problem) &&
+         climateOption(a, p, problem) && polarizationOption(a, p, problem) &&
+         variabilityOption(a, p, problem) && percentageOptions(a, p, problem);
 }
 
 std::vector<std::string> unreadPercentages(const Arguments& a, const itm::Parameters& p) {

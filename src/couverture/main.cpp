@@ -239,122 +239,205 @@ void warnUnplaced(const std::vector<bool>& unplaced, const std::vector<liaison::
   std::cerr << '\n';
 }
 
-int points(const std::vector<std::string>& arguments) {
+// What points reads, from its command line to its ground, in the order
+// it reads it.
+struct PointsRun {
   std::string problem;
-  std::vector<std::string> args = arguments;
   std::vector<std::string> dems;
-  if (!liaison::takeTerrain(args, dems)) return usage("--terrain attend une valeur", kPointsHelp);
-  std::vector<std::string> flags{"--exact", "--meilleure"};
-  for (const std::string& flag : liaison::terrainFlags()) flags.push_back(flag);
-  const std::optional<Arguments> a = parse(
-      args, withGroundOptions({"--separateur", "--gain", "--perte", "--modele", "--arriere", "--mobile"}),
-      flags, problem);
-  if (!a) return usage(problem, kPointsHelp);
-  if (a->positional.empty() || a->positional.size() > 2)
-    return usage("ANTENNES et au plus un fichier MOBILES attendus", kPointsHelp);
-  if (a->positional.size() == 2 && a->values.count("--mobile"))
-    return usage("MOBILES ou --mobile, pas les deux", kPointsHelp);
+  std::optional<Arguments> a;
   liaison::PointsOptions options;
-  options.exact = a->flags.count("--exact") > 0;
-  options.bestOnly = a->flags.count("--meilleure") > 0;
   liaison::MobileDefaults defaults;
   liaison::TerrainOptions terrain;
   liaison::itm::Parameters itmParameters;
-  if (!liaison::readTerrainOptions(*a, dems, terrain, problem) ||
-      !separatorOption(*a, options.separator, problem) ||
-      !choicesOption(*a, options.choices, problem, &options.terrainModel, terrain.terrain()) ||
-      !itmOption(*a, options.terrainModel, itmParameters, problem) ||
-      !floatOption(*a, "--gain", defaults.gain, problem) ||
-      !floatOption(*a, "--perte", defaults.loss, problem))
-    return usage(problem, kPointsHelp);
   std::optional<liaison::TypedMobile> typedMobile;
-  if (a->values.count("--mobile")) {
-    typedMobile = liaison::readMobileOption(a->values.at("--mobile"));
-    if (!typedMobile)
-      return usage("--mobile : X,Y,Z attendu, « " + a->values.at("--mobile") + " » lu", kPointsHelp);
-  }
-  if (!liaison::groundReady(terrain, std::cerr)) return 1;
-  // Sites in the earth's coordinates are converted line by line.
   std::optional<liaison::SiteFrame> sites;
-  if (terrain.earth()) {
-    sites = liaison::siteFrame(terrain, problem);
-    if (!sites) return usage(problem, kPointsHelp);
-  }
-  liaison::SiteFrame* converting = sites ? &*sites : nullptr;
-  const std::optional<std::vector<liaison::SiteAntenna>> antennas =
-      liaison::readAntennas(a->positional[0], std::cerr, options.choices.model, converting,
-                            liaison::terrainHeights(options.terrainModel));
-  if (!antennas) return 1;
+  liaison::SiteFrame* converting = nullptr;
+  std::optional<std::vector<liaison::SiteAntenna>> antennas;
   std::vector<liaison::Mobile> mobiles;
   std::vector<liaison::SiteSource> sources;
-  if (typedMobile) {
-    const std::string& text = a->values.at("--mobile");
+  std::optional<liaison::Ground> ground;
+  std::vector<bool> unplaced;
+};
+
+// The options of points; the status it stops with, if it stops there.
+std::optional<int> readPointsOptions(const std::vector<std::string>& arguments, PointsRun& run) {
+  std::string& problem = run.problem;
+  std::vector<std::string> args = arguments;
+  if (!liaison::takeTerrain(args, run.dems)) return usage("--terrain attend une valeur", kPointsHelp);
+  std::vector<std::string> flags{"--exact", "--meilleure"};
+  for (const std::string& flag : liaison::terrainFlags()) flags.push_back(flag);
+  run.a = parse(
+      args, withGroundOptions({"--separateur", "--gain", "--perte", "--modele", "--arriere", "--mobile"}),
+      flags, problem);
+  if (!run.a) return usage(problem, kPointsHelp);
+  const Arguments& a = *run.a;
+  if (a.positional.empty() || a.positional.size() > 2)
+    return usage("ANTENNES et au plus un fichier MOBILES attendus", kPointsHelp);
+  if (a.positional.size() == 2 && a.values.count("--mobile"))
+    return usage("MOBILES ou --mobile, pas les deux", kPointsHelp);
+  liaison::PointsOptions& options = run.options;
+  options.exact = a.flags.count("--exact") > 0;
+  options.bestOnly = a.flags.count("--meilleure") > 0;
+  if (!liaison::readTerrainOptions(a, run.dems, run.terrain, problem) ||
+      !separatorOption(a, options.separator, problem) ||
+      !choicesOption(a, options.choices, problem, &options.terrainModel, run.terrain.terrain()) ||
+      !itmOption(a, options.terrainModel, run.itmParameters, problem) ||
+      !floatOption(a, "--gain", run.defaults.gain, problem) ||
+      !floatOption(a, "--perte", run.defaults.loss, problem))
+    return usage(problem, kPointsHelp);
+  if (a.values.count("--mobile")) {
+    run.typedMobile = liaison::readMobileOption(a.values.at("--mobile"));
+    if (!run.typedMobile)
+      return usage("--mobile : X,Y,Z attendu, « " + a.values.at("--mobile") + " » lu", kPointsHelp);
+  }
+  return std::nullopt;
+}
+
+// The frame of the sites and the antennas; the status points stops
+// with, if it stops there.
+std::optional<int> readPointsAntennas(PointsRun& run) {
+  if (!liaison::groundReady(run.terrain, std::cerr)) return 1;
+  // Sites in the earth's coordinates are converted line by line.
+  if (run.terrain.earth()) {
+    run.sites = liaison::siteFrame(run.terrain, run.problem);
+    if (!run.sites) return usage(run.problem, kPointsHelp);
+  }
+  run.converting = run.sites ? &*run.sites : nullptr;
+  run.antennas = liaison::readAntennas(run.a->positional[0], std::cerr, run.options.choices.model,
+                                       run.converting, liaison::terrainHeights(run.options.terrainModel));
+  if (!run.antennas) return 1;
+  return std::nullopt;
+}
+
+// The mobile of --mobile, or those of MOBILES or the standard input; the
+// status points stops with, if it stops there.
+std::optional<int> readPointsMobiles(PointsRun& run) {
+  liaison::SiteFrame* const converting = run.converting;
+  if (run.typedMobile) {
+    const liaison::TypedMobile& typedMobile = *run.typedMobile;
+    const std::string& text = run.a->values.at("--mobile");
     const std::optional<liaison::FramePoint> at =
-        converting ? (*converting)(typedMobile->x, typedMobile->y, problem)
-                   : liaison::FramePoint{typedMobile->x, typedMobile->y};
+        converting ? (*converting)(typedMobile.x, typedMobile.y, run.problem)
+                   : liaison::FramePoint{typedMobile.x, typedMobile.y};
     if (!at)
-      return usage("--mobile : " + problem + ", « " + liaison::shownText(text) + " » lu" +
-                       (converting->longitudeFirst(typedMobile->x, typedMobile->y) ? liaison::kSwappedHint : ""),
+      return usage("--mobile : " + run.problem + ", « " + liaison::shownText(text) + " » lu" +
+                       (converting->longitudeFirst(typedMobile.x, typedMobile.y) ? liaison::kSwappedHint : ""),
                    kPointsHelp);
     liaison::Mobile mobile;
     mobile.set(liaison::Vector3(static_cast<float>(at->x), static_cast<float>(at->y),
-                                static_cast<float>(typedMobile->z)),
-               defaults.gain, defaults.loss);
-    mobiles.push_back(mobile);
-    sources.push_back({"--mobile", liaison::shownText(text),
-                       converting ? converting->swapped(typedMobile->x, typedMobile->y) : std::nullopt});
+                                static_cast<float>(typedMobile.z)),
+               run.defaults.gain, run.defaults.loss);
+    run.mobiles.push_back(mobile);
+    run.sources.push_back({"--mobile", liaison::shownText(text),
+                           converting ? converting->swapped(typedMobile.x, typedMobile.y) : std::nullopt});
   } else {
-    const std::string mobilesPath = a->positional.size() == 2 ? a->positional[1] : "-";
+    const std::string mobilesPath = run.a->positional.size() == 2 ? run.a->positional[1] : "-";
     liaison::StandardInput standardInput;
     std::optional<std::vector<liaison::Mobile>> read = liaison::readMobiles(
-        mobilesPath, defaults, standardInput, std::cerr, converting, &sources);
+        mobilesPath, run.defaults, standardInput, std::cerr, converting, &run.sources);
     if (!read) return 1;
-    mobiles = std::move(*read);
+    run.mobiles = std::move(*read);
   }
-  std::optional<liaison::Ground> ground;
+  return std::nullopt;
+}
+
+// On the earth, the antennas in range, the mobiles placed and, with
+// terrain, the ground under them all; the status points stops with, if
+// it stops there.
+std::optional<int> placePoints(PointsRun& run) {
+  const std::vector<liaison::SiteAntenna>& antennas = *run.antennas;
+  const std::vector<liaison::Mobile>& mobiles = run.mobiles;
   // Mobiles beyond the frame's range or off the ground: their rows undefined.
-  std::vector<bool> unplaced(mobiles.size(), false);
-  if (terrain.earth()) {
-    std::vector<liaison::NamedPoint> named;
-    for (std::size_t i = 0; i < antennas->size(); ++i)
-      named.push_back({"l'antenne " + std::to_string(i + 1),
-                       {(*antennas)[i].antenna.position.x, (*antennas)[i].antenna.position.y},
-                       &(*antennas)[i].source});
-    if (!liaison::withinRange(named, std::cerr)) return liaison::kUsageStatus;
-    std::vector<std::size_t> placed;  // the mobiles in range, as named after the antennas
-    for (std::size_t i = 0; i < mobiles.size(); ++i) {
-      const liaison::FramePoint point{mobiles[i].position.x, mobiles[i].position.y};
-      if (!liaison::withinFrameRange(point, "", problem)) {
-        unplaced[i] = true;
-        continue;
-      }
-      placed.push_back(i);
-      named.push_back({"le mobile " + std::to_string(i + 1), point, &sources[i], true});
+  std::vector<bool>& unplaced = run.unplaced;
+  unplaced.assign(mobiles.size(), false);
+  if (!run.terrain.earth()) return std::nullopt;
+  std::vector<liaison::NamedPoint> named;
+  for (std::size_t i = 0; i < antennas.size(); ++i)
+    named.push_back({"l'antenne " + std::to_string(i + 1),
+                     {antennas[i].antenna.position.x, antennas[i].antenna.position.y},
+                     &antennas[i].source});
+  if (!liaison::withinRange(named, std::cerr)) return liaison::kUsageStatus;
+  std::vector<std::size_t> placed;  // the mobiles in range, as named after the antennas
+  for (std::size_t i = 0; i < mobiles.size(); ++i) {
+    const liaison::FramePoint point{mobiles[i].position.x, mobiles[i].position.y};
+    if (!liaison::withinFrameRange(point, "", run.problem)) {
+      unplaced[i] = true;
+      continue;
     }
-    if (terrain.terrain()) {
-      std::vector<bool> left;
-      ground = liaison::loadGround(terrain, *sites->frame(), liaison::boxOf(named), named,
-                                   std::cerr, &left);
-      if (!ground) return 1;
-      for (std::size_t k = 0; k < placed.size(); ++k)
-        if (left[antennas->size() + k]) unplaced[placed[k]] = true;
-      // Every pair's profile laid out before any row is written.
-      for (const liaison::SiteAntenna& site : *antennas)
-        for (std::size_t m = 0; m < mobiles.size(); ++m)
-          if (!unplaced[m] &&
-              !liaison::pairLayout(*ground, site.antenna,
-                                   {mobiles[m].position.x, mobiles[m].position.y}, problem)) {
-            std::cerr << "couverture: --pas-profil : " << problem << '\n';
-            return 1;
-          }
-      options.ground = &*ground;
-      options.itm = &itmParameters;
-    }
-    options.unplaced = &unplaced;
+    placed.push_back(i);
+    named.push_back({"le mobile " + std::to_string(i + 1), point, &run.sources[i], true});
   }
-  liaison::writePoints(std::cout, std::cerr, *antennas, mobiles, options);
-  warnUnplaced(unplaced, sources, ground ? &ground->dem : nullptr, sites ? sites->frame() : nullptr);
+  if (run.terrain.terrain()) {
+    std::vector<bool> left;
+    run.ground = liaison::loadGround(run.terrain, *run.sites->frame(), liaison::boxOf(named), named,
+                                     std::cerr, &left);
+    if (!run.ground) return 1;
+    for (std::size_t k = 0; k < placed.size(); ++k)
+      if (left[antennas.size() + k]) unplaced[placed[k]] = true;
+    // Every pair's profile laid out before any row is written.
+    for (const liaison::SiteAntenna& site : antennas)
+      for (std::size_t m = 0; m < mobiles.size(); ++m)
+        if (!unplaced[m] &&
+            !liaison::pairLayout(*run.ground, site.antenna,
+                                 {mobiles[m].position.x, mobiles[m].position.y}, run.problem)) {
+          std::cerr << "couverture: --pas-profil : " << run.problem << '\n';
+          return 1;
+        }
+    run.options.ground = &*run.ground;
+    run.options.itm = &run.itmParameters;
+  }
+  run.options.unplaced = &unplaced;
+  return std::nullopt;
+}
+
+int points(const std::vector<std::string>& arguments) {
+  PointsRun run;
+  if (const std::optional<int> stop = readPointsOptions(arguments, run)) return *stop;
+  if (const std::optional<int> stop = readPointsAntennas(run)) return *stop;
+  if (const std::optional<int> stop = readPointsMobiles(run)) return *stop;
+  if (const std::optional<int> stop = placePoints(run)) return *stop;
+  liaison::writePoints(std::cout, std::cerr, *run.antennas, run.mobiles, run.options);
+  warnUnplaced(run.unplaced, run.sources, run.ground ? &run.ground->dem : nullptr,
+               run.sites ? run.sites->frame() : nullptr);
   return 0;
+}
+
+// --zone XMIN,XMAX,YMIN,YMAX; the status carte stops with, if it stops
+// there.
+std::optional<int> zoneOption(const Arguments& a, liaison::MapOptions& options) {
+  if (a.values.count("--zone")) {
+    const std::string& text = a.values.at("--zone");
+    double bounds[4];
+    std::size_t at = 0;
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t comma = k < 3 ? text.find(',', at) : text.size();
+      const std::optional<double> value =
+          comma == std::string::npos ? std::nullopt : liaison::wholeDouble(text.substr(at, comma - at));
+      if (!value || (k == 3 && text.find(',', at) != std::string::npos))
+        return usage("--zone : XMIN,XMAX,YMIN,YMAX attendu, « " + text + " » lu", kMapHelp);
+      if (!std::isfinite(*value))
+        return usage("--zone : nombres finis attendus, « " + text + " » lu", kMapHelp);
+      bounds[k] = *value;
+      at = comma + 1;
+    }
+    options.zone = liaison::Zone{bounds[0], bounds[1], bounds[2], bounds[3]};
+  }
+  return std::nullopt;
+}
+
+// The outputs of carte against its frame, its ground and --visibilite;
+// the status carte stops with, if they disagree.
+std::optional<int> mapOutputsAgree(const Arguments& a, const liaison::MapOptions& options) {
+  // The GIS outputs need the frame on the earth; the ground need not.
+  if ((!options.geotiff.empty() || !options.kml.empty()) && !options.terrain.earth())
+    return usage("--geotiff et --kml : --origine LAT,LON ou --geo ou --crs attendu", kMapHelp);
+  if (options.visibility && !options.terrain.terrain())
+    return usage("--visibilite : un modele numerique de terrain --terrain MNT attendu", kMapHelp);
+  if (options.visibility && !options.kml.empty())
+    return usage("--visibilite et --kml : la cle du KML est celle des puissances", kMapHelp);
+  if (options.visibility && a.values.count("--modele"))
+    return usage("--visibilite ne prend pas de --modele", kMapHelp);
+  return std::nullopt;
 }
 
 int map(const std::vector<std::string>& arguments) {
@@ -376,23 +459,7 @@ int map(const std::vector<std::string>& arguments) {
   options.svg = a->values.at("-o");
   if (a->values.count("--png")) options.png = a->values.at("--png");
   if (a->values.count("--grille")) options.grid = a->values.at("--grille");
-  if (a->values.count("--zone")) {
-    const std::string& text = a->values.at("--zone");
-    double bounds[4];
-    std::size_t at = 0;
-    for (int k = 0; k < 4; ++k) {
-      const std::size_t comma = k < 3 ? text.find(',', at) : text.size();
-      const std::optional<double> value =
-          comma == std::string::npos ? std::nullopt : liaison::wholeDouble(text.substr(at, comma - at));
-      if (!value || (k == 3 && text.find(',', at) != std::string::npos))
-        return usage("--zone : XMIN,XMAX,YMIN,YMAX attendu, « " + text + " » lu", kMapHelp);
-      if (!std::isfinite(*value))
-        return usage("--zone : nombres finis attendus, « " + text + " » lu", kMapHelp);
-      bounds[k] = *value;
-      at = comma + 1;
-    }
-    options.zone = liaison::Zone{bounds[0], bounds[1], bounds[2], bounds[3]};
-  }
+  if (const std::optional<int> stop = zoneOption(*a, options)) return *stop;
   std::optional<double> threshold;
   if (!liaison::readTerrainOptions(*a, dems, options.terrain, problem) ||
       !separatorOption(*a, options.separator, problem) ||
@@ -408,15 +475,7 @@ int map(const std::vector<std::string>& arguments) {
   if (a->values.count("--geotiff")) options.geotiff = a->values.at("--geotiff");
   if (a->values.count("--kml")) options.kml = a->values.at("--kml");
   options.visibility = a->flags.count("--visibilite") > 0;
-  // The GIS outputs need the frame on the earth; the ground need not.
-  if ((!options.geotiff.empty() || !options.kml.empty()) && !options.terrain.earth())
-    return usage("--geotiff et --kml : --origine LAT,LON ou --geo ou --crs attendu", kMapHelp);
-  if (options.visibility && !options.terrain.terrain())
-    return usage("--visibilite : un modele numerique de terrain --terrain MNT attendu", kMapHelp);
-  if (options.visibility && !options.kml.empty())
-    return usage("--visibilite et --kml : la cle du KML est celle des puissances", kMapHelp);
-  if (options.visibility && a->values.count("--modele"))
-    return usage("--visibilite ne prend pas de --modele", kMapHelp);
+  if (const std::optional<int> stop = mapOutputsAgree(*a, options)) return *stop;
   options.threads = std::max(1u, std::thread::hardware_concurrency());
   if (a->values.count("--fils")) {
     const std::optional<std::int64_t> n = liaison::wholeInteger(a->values.at("--fils"));

@@ -113,6 +113,98 @@ struct CountedFile {
   std::int64_t count;
 };
 
+// The pattern files an ANTENNES file names, each opened and counted once.
+struct PatternFiles {
+  std::filesystem::path folder;  // of ANTENNES
+  std::map<std::string, std::string> opened;  // the name given, joined to the folder: the name opened
+  std::map<std::string, CountedFile> byName;  // by the name opened
+};
+
+// The figures of an ANTENNES line, before its pattern file.
+struct AntennaLine {
+  float x = 0, y = 0, z = 0, azimuth = 0, tilt = 0, frequency = 0, power = 0, loss = 0;
+  SiteSource source;
+  std::int64_t number = 0;  // of the antenna in its pattern file
+};
+
+// Reads and checks the fields of an ANTENNES line but its pattern file's name.
+bool antennaLine(const Where& where, const std::vector<std::string_view>& fields, FieldRule rule,
+                 PathLossModel model, SiteFrame* sites, const HeightDomain* heights,
+                 AntennaLine& line) {
+  if (fields.size() != 10)
+    return where.fail("10 champs attendus (x y z azimut tilt frequence puissance perte fichier "
+                      "numero), " + counted(fields.size(), "lu", "lus"));
+  if (!position(where, fields, rule, sites, line.x, line.y, line.source) ||
+      !number(where, fields[2], rule, "z", line.z) ||
+      !number(where, fields[3], rule, "azimut", line.azimuth) ||
+      !number(where, fields[4], rule, "tilt", line.tilt) ||
+      !number(where, fields[5], rule, "frequence", line.frequency) ||
+      !number(where, fields[6], rule, "puissance", line.power) ||
+      !number(where, fields[7], rule, "perte", line.loss))
+    return false;
+  if (!validAzimuth(line.azimuth))
+    return where.fail("azimut " + shortest(line.azimuth) + " hors de [0, 360)");
+  if (!validTilt(line.tilt)) return where.fail("tilt " + shortest(line.tilt) + " hors de [-90, 90]");
+  // Metres as the link budget forms them.
+  if (const auto problem = heightWithoutValue(model, Parameter::AntennaHeight, double{line.z} * 1000))
+    return where.fail(*problem);
+  if (heights)
+    if (const auto problem = outsideDomain(*heights, "de l'antenne", double{line.z} * 1000))
+      return where.fail(*problem);
+  const std::optional<std::int64_t> n = wholeInteger(fields[9]);
+  if (!n) return where.fail("numero : nombre entier attendu, " + guillemets(fields[9]) + " lu");
+  line.number = *n;
+  return true;
+}
+
+// The pattern file named by `field`, opened and counted on its first
+// mention, with its name opened in `name`, if it holds a whole block for
+// antenna n; nothing, once said why, otherwise.
+CountedFile* patternsOf(const Where& where, PatternFiles& files, std::string_view field,
+                        std::int64_t n, std::string& name) {
+  const std::string given = (files.folder / std::string(field)).string();
+  // The name for messages: its part from the file shown safely, the
+  // folder of ANTENNES as given.
+  const std::size_t fromLine = given.size() >= field.size() ? given.size() - field.size() : 0;
+  const auto quoted = [&](const std::string& file) {
+    return "« " + file.substr(0, fromLine) + shownText(std::string_view(file).substr(fromLine)) +
+           " »";
+  };
+  const auto fail = [&](const std::string& message) -> CountedFile* {
+    where.fail(message);
+    return nullptr;
+  };
+  auto known = files.opened.find(given);
+  if (known == files.opened.end()) {
+    std::string opened;
+    std::optional<PatternFile> file = openPatternFile(given, opened);
+    if (!file)
+      return fail("fichier de diagrammes " + quoted(opened) +
+                  " introuvable ou illisible (fichier ordinaire attendu)");
+    if (!files.byName.count(opened)) {
+      const std::int64_t count = file->countAntennas();
+      files.byName.emplace(opened, CountedFile{std::move(*file), count});
+    }
+    known = files.opened.emplace(given, opened).first;
+  }
+  name = known->second;
+  CountedFile& patterns = files.byName.at(name);
+  if (patterns.count == 0)
+    return fail("le fichier " + quoted(name) + " ne contient aucune antenne");
+  if (n < 1 || n > patterns.count)
+    return fail("numero " + std::to_string(n) + " hors de 1 a " + std::to_string(patterns.count) +
+                " (" + quoted(name) + ")");
+  // A block cut short would be read with its missing fields as they
+  // were: attenuations of 0 dB, a gain of 0.
+  const std::uint64_t lines = patterns.file.blockLines(n);
+  if (lines < static_cast<std::uint64_t>(PatternFile::kLinesPerBlock))
+    return fail("le bloc de l'antenne " + std::to_string(n) + " de " + quoted(name) +
+                " s'arrete apres " + counted(lines, "ligne", "lignes") + " sur " +
+                std::to_string(PatternFile::kLinesPerBlock) + " : il y manque " +
+                blockShortfall(lines));
+  return &patterns;
+}
+
 }  // namespace
 
 std::optional<std::string> outsideDomain(const HeightDomain& domain, const char* what,
@@ -132,80 +224,23 @@ std::optional<std::vector<SiteAntenna>> readAntennas(const std::string& path, st
     return std::nullopt;
   }
   TextReader text(*raw, textEnd(*raw), 0);
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::map<std::string, std::string> opened;  // the name given, joined to the folder: the name opened
-  std::map<std::string, CountedFile> patternFiles;
+  PatternFiles patternFiles{std::filesystem::path(path).parent_path(), {}, {}};
   std::vector<SiteAntenna> antennas;
   Where where(path, err);
   const bool read = forEachLine(text, where, [&](const std::vector<std::string_view>& fields,
                                                  FieldRule rule) {
-    if (fields.size() != 10)
-      return where.fail("10 champs attendus (x y z azimut tilt frequence puissance perte fichier "
-                        "numero), " + counted(fields.size(), "lu", "lus"));
-    float x, y, z, azimuth, tilt, frequency, power, loss;
-    SiteSource source;
-    if (!position(where, fields, rule, sites, x, y, source) || !number(where, fields[2], rule, "z", z) ||
-        !number(where, fields[3], rule, "azimut", azimuth) ||
-        !number(where, fields[4], rule, "tilt", tilt) ||
-        !number(where, fields[5], rule, "frequence", frequency) ||
-        !number(where, fields[6], rule, "puissance", power) ||
-        !number(where, fields[7], rule, "perte", loss))
-      return false;
-    if (!validAzimuth(azimuth))
-      return where.fail("azimut " + shortest(azimuth) + " hors de [0, 360)");
-    if (!validTilt(tilt)) return where.fail("tilt " + shortest(tilt) + " hors de [-90, 90]");
-    // Metres as the link budget forms them.
-    if (const auto problem = heightWithoutValue(model, Parameter::AntennaHeight, double{z} * 1000))
-      return where.fail(*problem);
-    if (heights)
-      if (const auto problem = outsideDomain(*heights, "de l'antenne", double{z} * 1000))
-        return where.fail(*problem);
-    const std::optional<std::int64_t> n = wholeInteger(fields[9]);
-    if (!n) return where.fail("numero : nombre entier attendu, " + guillemets(fields[9]) + " lu");
-
-    const std::string given = (folder / std::string(fields[8])).string();
-    // The name for messages: its part from the file shown safely, the
-    // folder of ANTENNES as given.
-    const std::size_t fromLine =
-        given.size() >= fields[8].size() ? given.size() - fields[8].size() : 0;
-    const auto quoted = [&](const std::string& file) {
-      return "« " + file.substr(0, fromLine) + shownText(std::string_view(file).substr(fromLine)) +
-             " »";
-    };
-    auto known = opened.find(given);
-    if (known == opened.end()) {
-      std::string name;
-      std::optional<PatternFile> file = openPatternFile(given, name);
-      if (!file)
-        return where.fail("fichier de diagrammes " + quoted(name) +
-                          " introuvable ou illisible (fichier ordinaire attendu)");
-      if (!patternFiles.count(name)) {
-        const std::int64_t count = file->countAntennas();
-        patternFiles.emplace(name, CountedFile{std::move(*file), count});
-      }
-      known = opened.emplace(given, name).first;
-    }
-    const std::string& name = known->second;
-    CountedFile& patterns = patternFiles.at(name);
-    if (patterns.count == 0)
-      return where.fail("le fichier " + quoted(name) + " ne contient aucune antenne");
-    if (*n < 1 || *n > patterns.count)
-      return where.fail("numero " + std::to_string(*n) + " hors de 1 a " +
-                        std::to_string(patterns.count) + " (" + quoted(name) + ")");
-    // A block cut short would be read with its missing fields as they
-    // were: attenuations of 0 dB, a gain of 0.
-    const std::uint64_t lines = patterns.file.blockLines(*n);
-    if (lines < static_cast<std::uint64_t>(PatternFile::kLinesPerBlock))
-      return where.fail("le bloc de l'antenne " + std::to_string(*n) + " de " + quoted(name) +
-                        " s'arrete apres " + counted(lines, "ligne", "lignes") + " sur " +
-                        std::to_string(PatternFile::kLinesPerBlock) + " : il y manque " +
-                        blockShortfall(lines));
+    AntennaLine line;
+    if (!antennaLine(where, fields, rule, model, sites, heights, line)) return false;
+    std::string name;
+    CountedFile* const patterns = patternsOf(where, patternFiles, fields[8], line.number, name);
+    if (!patterns) return false;
     SiteAntenna site;
-    site.antenna.set(Vector3(x, y, z), power, frequency, azimuth, tilt, loss);
-    patterns.file.readBlock(*n, site.antenna);
+    site.antenna.set(Vector3(line.x, line.y, line.z), line.power, line.frequency, line.azimuth,
+                     line.tilt, line.loss);
+    patterns->file.readBlock(line.number, site.antenna);
     site.terms = antennaTerms(site.antenna);
     site.patternFile = name;
-    site.source = std::move(source);
+    site.source = std::move(line.source);
     antennas.push_back(site);
     return true;
   });

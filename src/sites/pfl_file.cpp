@@ -18,6 +18,34 @@ namespace {
 constexpr std::uint64_t kLargestProfileFile = 256u << 20;  // bytes
 constexpr double kMostIntervals = 10e6;
 
+// The end of the word that starts at `at`: the next comma, blank or line end.
+std::size_t wordEnd(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && text[end] != ',' && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' &&
+         text[end] != '\n')
+    ++end;
+  return end;
+}
+
+// Takes the number read after `count` others, typed as `word`: np, then xi,
+// then the heights; what is wrong with it, if anything.
+std::optional<std::string> takeNumber(PflProfile& profile, std::size_t count, double value,
+                                      std::string_view word) {
+  if (count == 0) {
+    if (value != std::floor(value) || value < 2 || value > kMostIntervals)
+      return "nombre d'intervalles np entier de 2 a 10000000 attendu, « " + shownText(word) + " » lu";
+    profile.intervals = static_cast<std::size_t>(value);
+    profile.heights.reserve(profile.intervals + 1);
+  } else if (count == 1) {
+    if (!(value > 0)) return "longueur xi des intervalles positive attendue (m), « " + shownText(word) + " » lu";
+    profile.spacing = value;
+  } else {
+    if (profile.heights.size() == profile.intervals + 1)
+      return "plus de np + 1 = " + std::to_string(profile.intervals + 1) + " hauteurs";
+    profile.heights.push_back(value);
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -50,27 +78,13 @@ std::optional<PflProfile> parseProfile(std::string_view text, const std::string&
       ++at;
       continue;
     }
-    std::size_t end = at;
-    while (end < text.size() && text[end] != ',' && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' &&
-           text[end] != '\n')
-      ++end;
+    const std::size_t end = wordEnd(text, at);
     const std::string_view word(text.data() + at, end - at);
     const std::optional<double> value = wholeDouble(word);
     if (!value || !std::isfinite(*value))
       return fail("nombre attendu, « " + shownText(word) + " » lu");
-    if (count == 0) {
-      if (*value != std::floor(*value) || *value < 2 || *value > kMostIntervals)
-        return fail("nombre d'intervalles np entier de 2 a 10000000 attendu, « " + shownText(word) + " » lu");
-      profile.intervals = static_cast<std::size_t>(*value);
-      profile.heights.reserve(profile.intervals + 1);
-    } else if (count == 1) {
-      if (!(*value > 0)) return fail("longueur xi des intervalles positive attendue (m), « " + shownText(word) + " » lu");
-      profile.spacing = *value;
-    } else {
-      if (profile.heights.size() == profile.intervals + 1)
-        return fail("plus de np + 1 = " + std::to_string(profile.intervals + 1) + " hauteurs");
-      profile.heights.push_back(*value);
-    }
+    if (const std::optional<std::string> problem = takeNumber(profile, count, *value, word))
+      return fail(*problem);
     ++count;
     commaPending = false;
     lastNumberLine = line;
