@@ -199,6 +199,54 @@ bool collect(const std::string& path, std::vector<Raster>& rasters, std::string&
   return true;
 }
 
+// The rasters of every path, which one mosaic can join: of one CRS and
+// of one scale of heights.
+bool collectTiles(const std::vector<std::string>& paths, std::vector<Raster>& rasters,
+                  std::string& problem) {
+  for (const std::string& path : paths)
+    if (!collect(path, rasters, problem)) return false;
+  for (const Raster& raster : rasters)
+    if (!sameCrs(raster.crs, rasters.front().crs)) {
+      problem = "les tuiles " + guillemets(rasters.front().path) + " et " +
+                guillemets(raster.path) +
+                " n'ont pas le meme systeme de coordonnees (un seul par mosaique)";
+      return false;
+    }
+  // gdalbuildvrt would leave out, with a mere warning, a tile of another
+  // scale or offset; one of another unit it would read in the first's.
+  for (const Raster& raster : rasters)
+    if (!raster.heights.sameScale(rasters.front().heights)) {
+      problem = differentScales(rasters.front().path, rasters.front().heights, raster.path,
+                                raster.heights);
+      return false;
+    }
+  return true;
+}
+
+// The rasters as one dataset, or null with GDAL's reason as its last
+// error.
+GDALDatasetH openMosaic(const std::vector<Raster>& rasters) {
+  std::vector<const char*> names;
+  for (const Raster& raster : rasters) names.push_back(raster.path.c_str());
+  GDALDatasetH mosaic = nullptr;
+  CPLErrorReset();
+  if (names.size() == 1) {
+    // One raster is its own mosaic, read without a VRT's layer: with a
+    // nodata value, that layer converts every sample through a double
+    // (a 3" tile's region read in 21 ms through it, 4 ms without).
+    mosaic = GDALOpenEx(names.front(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  } else {
+    // The finest tile's resolution, so that no sample of it is lost.
+    const char* options[] = {"-resolution", "highest", nullptr};
+    GDALBuildVRTOptions* vrtOptions = GDALBuildVRTOptionsNew(const_cast<char**>(options), nullptr);
+    int usageError = 0;
+    mosaic = GDALBuildVRT("", static_cast<int>(names.size()), nullptr, names.data(), vrtOptions,
+                          &usageError);
+    GDALBuildVRTOptionsFree(vrtOptions);
+  }
+  return mosaic;
+}
+
 }  // namespace
 
 Dem::Dem(Dem&& other) noexcept { *this = std::move(other); }
@@ -230,41 +278,8 @@ std::optional<Dem> Dem::open(const std::vector<std::string>& paths, std::string&
     return std::nullopt;
   }
   std::vector<Raster> rasters;
-  for (const std::string& path : paths)
-    if (!collect(path, rasters, problem)) return std::nullopt;
-  for (const Raster& raster : rasters)
-    if (!sameCrs(raster.crs, rasters.front().crs)) {
-      problem = "les tuiles " + guillemets(rasters.front().path) + " et " +
-                guillemets(raster.path) +
-                " n'ont pas le meme systeme de coordonnees (un seul par mosaique)";
-      return std::nullopt;
-    }
-  // gdalbuildvrt would leave out, with a mere warning, a tile of another
-  // scale or offset; one of another unit it would read in the first's.
-  for (const Raster& raster : rasters)
-    if (!raster.heights.sameScale(rasters.front().heights)) {
-      problem = differentScales(rasters.front().path, rasters.front().heights, raster.path,
-                                raster.heights);
-      return std::nullopt;
-    }
-  std::vector<const char*> names;
-  for (const Raster& raster : rasters) names.push_back(raster.path.c_str());
-  GDALDatasetH mosaic = nullptr;
-  CPLErrorReset();
-  if (names.size() == 1) {
-    // One raster is its own mosaic, read without a VRT's layer: with a
-    // nodata value, that layer converts every sample through a double
-    // (a 3" tile's region read in 21 ms through it, 4 ms without).
-    mosaic = GDALOpenEx(names.front(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-  } else {
-    // The finest tile's resolution, so that no sample of it is lost.
-    const char* options[] = {"-resolution", "highest", nullptr};
-    GDALBuildVRTOptions* vrtOptions = GDALBuildVRTOptionsNew(const_cast<char**>(options), nullptr);
-    int usageError = 0;
-    mosaic = GDALBuildVRT("", static_cast<int>(names.size()), nullptr, names.data(), vrtOptions,
-                          &usageError);
-    GDALBuildVRTOptionsFree(vrtOptions);
-  }
+  if (!collectTiles(paths, rasters, problem)) return std::nullopt;
+  GDALDatasetH mosaic = openMosaic(rasters);
   Dem dem;
   dem.name_ = paths.front();
   for (std::size_t i = 1; i < paths.size(); ++i) dem.name_ += ", " + paths[i];
@@ -305,6 +320,154 @@ SamplePosition toSample(const double* toPixel, double x, double y) {
 bool inside(SamplePosition p, std::int64_t width, std::int64_t height) {
   return p.column >= 0 && p.row >= 0 && p.column <= static_cast<double>(width - 1) &&
          p.row <= static_cast<double>(height - 1);
+}
+
+// The box's corners within the DEM, or the problem naming the first
+// outside: the corners first, so that the message names one; then the
+// edges, which a curved image of the box may take out where the corners
+// are in.
+bool coversCorners(const TerrainRegion& region, FrameBox box, const std::string& name,
+                   std::string& problem) {
+  const struct {
+    Corner corner;
+    FramePoint point;
+  } corners[] = {{Corner::NorthWest, {box.xMin, box.yMax}},
+                 {Corner::NorthEast, {box.xMax, box.yMax}},
+                 {Corner::SouthWest, {box.xMin, box.yMin}},
+                 {Corner::SouthEast, {box.xMax, box.yMin}}};
+  for (const auto& c : corners)
+    if (!region.covers(c.point)) {
+      problem = name + " : la zone en sort au coin " + cornerName(c.corner) + " (" +
+                format("%g", c.point.x) + ", " + format("%g", c.point.y) + " km)";
+      return false;
+    }
+  return true;
+}
+
+// The lattice's nodes along a side of the given span, km.
+std::int64_t latticeNodes(double span) {
+  return std::max<std::int64_t>(2, static_cast<std::int64_t>(std::ceil(span / kLatticeStepKm)) + 1);
+}
+
+// The lattice's nodes in the frame, m, row after row from the box's south.
+void latticeInFrame(FrameBox box, std::int64_t columns, std::int64_t rows, std::vector<double>& xs,
+                    std::vector<double>& ys) {
+  for (std::int64_t j = 0; j < rows; ++j)
+    for (std::int64_t i = 0; i < columns; ++i) {
+      const auto k = static_cast<std::size_t>(j * columns + i);
+      xs[k] = (box.xMin + static_cast<double>(i) * kLatticeStepKm) * kMetresPerKm;
+      ys[k] = (box.yMin + static_cast<double>(j) * kLatticeStepKm) * kMetresPerKm;
+    }
+}
+
+// The box's edges, between the corners, on the lattice's spacing, within
+// the DEM, or the problem naming the first point outside.
+bool coversEdges(const TerrainRegion& region, FrameBox box, std::int64_t columns,
+                 std::int64_t rows, const std::string& name, std::string& problem) {
+  for (std::int64_t j = 0; j < rows; ++j)
+    for (std::int64_t i = 0; i < columns; ++i) {
+      if (i != 0 && j != 0 && i != columns - 1 && j != rows - 1) continue;
+      const FramePoint edge{std::min(box.xMin + static_cast<double>(i) * kLatticeStepKm, box.xMax),
+                            std::min(box.yMin + static_cast<double>(j) * kLatticeStepKm, box.yMax)};
+      if (!region.covers(edge)) {
+        problem = name + " : la zone en sort au bord (" + format("%g", edge.x) + ", " +
+                  format("%g", edge.y) + " km)";
+        return false;
+      }
+    }
+  return true;
+}
+
+// The finite nodes' extent in the DEM's samples.
+struct SampleExtent {
+  double columnMin, columnMax, rowMin, rowMax;
+};
+
+// The lattice's nodes, in the DEM's CRS, as DEM sample positions into
+// lattice; their extent.
+SampleExtent latticeOnDem(const double* toPixel, const std::vector<double>& xs,
+                          const std::vector<double>& ys, std::vector<SamplePosition>& lattice) {
+  double columnMin = std::numeric_limits<double>::infinity(), columnMax = -columnMin;
+  double rowMin = columnMin, rowMax = -columnMin;
+  for (std::size_t k = 0; k < lattice.size(); ++k) {
+    const SamplePosition p = toSample(toPixel, xs[k], ys[k]);
+    lattice[k] = p;
+    // A node past the box's far edge may lie outside the DEM, or have no
+    // image at all: the window is clamped to the DEM below.
+    if (!std::isfinite(p.column) || !std::isfinite(p.row)) continue;
+    columnMin = std::min(columnMin, p.column);
+    columnMax = std::max(columnMax, p.column);
+    rowMin = std::min(rowMin, p.row);
+    rowMax = std::max(rowMax, p.row);
+  }
+  return {columnMin, columnMax, rowMin, rowMax};
+}
+
+// The DEM's samples a region reads: its first and its size.
+struct Window {
+  std::int64_t column0, row0, width, height;
+};
+
+// The window around an extent, clamped to the DEM, at least 2 x 2.
+Window windowOf(const SampleExtent& extent, const Dem& dem) {
+  const auto clampTo = [](double value, std::int64_t last) {
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(value)), 0, last);
+  };
+  const std::int64_t column0 = clampTo(extent.columnMin, dem.width() - 2);
+  const std::int64_t row0 = clampTo(extent.rowMin, dem.height() - 2);
+  const std::int64_t column1 = clampTo(extent.columnMax + 1, dem.width() - 1);
+  const std::int64_t row1 = clampTo(extent.rowMax + 1, dem.height() - 1);
+  return {column0, row0, std::max<std::int64_t>(2, column1 - column0 + 1),
+          std::max<std::int64_t>(2, row1 - row0 + 1)};
+}
+
+// Whether a window of width x height samples is within a region's bound
+// for heights of this kind; if not, the problem.
+bool withinSampleBound(std::int64_t width, std::int64_t height, const BandHeights& heights,
+                       const std::string& name, std::string& problem) {
+  // Compared in double: the product of two int64 could overflow only
+  // for absurd rasters, but the guard costs nothing.
+  const double samples = static_cast<double>(width) * static_cast<double>(height);
+  const bool wholeMetres = heights.wholeMetres();
+  const std::int64_t most = wholeMetres ? kMostRegionSamples : kMostFloatRegionSamples;
+  if (samples > static_cast<double>(most)) {
+    const char* kind = wholeMetres                 ? "entier"
+                       : heights.asTheyStand() ? "en flottants"
+                                                   : "a echelle de hauteurs";
+    problem = name + " : la zone demande " + format("%.0f", samples) + " echantillons (" +
+              (wholeMetres ? "2^26 = " : "2^25 = ") + std::to_string(most) +
+              " au plus pour un MNT " + kind +
+              ") ; choisir une zone plus petite ou un MNT plus grossier";
+    return false;
+  }
+  return true;
+}
+
+// Whether every node lies at least hair samples within the window;
+// negated so that a NaN node (past the DEM) clears it.
+bool within(const std::vector<SamplePosition>& lattice, double lastColumn, double lastRow,
+            double hair) {
+  return std::all_of(lattice.begin(), lattice.end(), [&](const SamplePosition& p) {
+    return p.column >= hair && p.row >= hair && p.column <= lastColumn - hair &&
+           p.row <= lastRow - hair;
+  });
+}
+
+// The north-south spacing at the origin: the frame distance between the
+// two points half a sample north and south of the origin's position.
+double originNorthSouthSpacingM(const CrsTransform& toDem, const double* toPixel,
+                                const double* toCrs) {
+  double ox = 0, oy = 0;
+  toDem.forward(&ox, &oy, 1);
+  const SamplePosition o = toSample(toPixel, ox, oy);
+  double xs2[2], ys2[2];
+  for (int k = 0; k < 2; ++k) {
+    const double column = o.column + 0.5, row = o.row + 0.5 + (k == 0 ? -0.5 : 0.5);
+    xs2[k] = toCrs[0] + column * toCrs[1] + row * toCrs[2];
+    ys2[k] = toCrs[3] + column * toCrs[4] + row * toCrs[5];
+  }
+  toDem.inverse(xs2, ys2, 2);
+  return std::hypot(xs2[1] - xs2[0], ys2[1] - ys2[0]);
 }
 
 }  // namespace
@@ -408,30 +571,12 @@ std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& fr
   std::copy(dem.toPixel_, dem.toPixel_ + 6, region.toPixel_);
   region.demWidth_ = dem.width_;
   region.demHeight_ = dem.height_;
-
-  // The corners first, so that the message names one; then the edges,
-  // which a curved image of the box may take out where the corners are in.
-  const struct {
-    Corner corner;
-    FramePoint point;
-  } corners[] = {{Corner::NorthWest, {box.xMin, box.yMax}},
-                 {Corner::NorthEast, {box.xMax, box.yMax}},
-                 {Corner::SouthWest, {box.xMin, box.yMin}},
-                 {Corner::SouthEast, {box.xMax, box.yMin}}};
-  for (const auto& c : corners)
-    if (!region.covers(c.point)) {
-      problem = name + " : la zone en sort au coin " + cornerName(c.corner) + " (" +
-                format("%g", c.point.x) + ", " + format("%g", c.point.y) + " km)";
-      return std::nullopt;
-    }
+  if (!coversCorners(region, box, name, problem)) return std::nullopt;
 
   // The lattice: nodes every kLatticeStepKm from the box's south-west
   // corner, at least two a side, the last at or past the box's far edge.
-  const auto nodes = [](double span) {
-    return std::max<std::int64_t>(2, static_cast<std::int64_t>(std::ceil(span / kLatticeStepKm)) + 1);
-  };
-  region.latticeColumns_ = nodes(box.xMax - box.xMin);
-  region.latticeRows_ = nodes(box.yMax - box.yMin);
+  region.latticeColumns_ = latticeNodes(box.xMax - box.xMin);
+  region.latticeRows_ = latticeNodes(box.yMax - box.yMin);
   region.latticeX0_ = box.xMin;
   region.latticeY0_ = box.yMin;
   region.latticeScale_ = 1 / kLatticeStepKm;
@@ -439,98 +584,33 @@ std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& fr
   region.latticeLastY_ = static_cast<double>(region.latticeRows_ - 1);
   const std::size_t count = static_cast<std::size_t>(region.latticeColumns_ * region.latticeRows_);
   std::vector<double> xs(count), ys(count);
-  for (std::int64_t j = 0; j < region.latticeRows_; ++j)
-    for (std::int64_t i = 0; i < region.latticeColumns_; ++i) {
-      const auto k = static_cast<std::size_t>(j * region.latticeColumns_ + i);
-      xs[k] = (box.xMin + static_cast<double>(i) * kLatticeStepKm) * kMetresPerKm;
-      ys[k] = (box.yMin + static_cast<double>(j) * kLatticeStepKm) * kMetresPerKm;
-    }
-  // The box's edges, between the corners, on the lattice's spacing.
-  for (std::int64_t j = 0; j < region.latticeRows_; ++j)
-    for (std::int64_t i = 0; i < region.latticeColumns_; ++i) {
-      if (i != 0 && j != 0 && i != region.latticeColumns_ - 1 && j != region.latticeRows_ - 1)
-        continue;
-      const FramePoint edge{std::min(box.xMin + static_cast<double>(i) * kLatticeStepKm, box.xMax),
-                            std::min(box.yMin + static_cast<double>(j) * kLatticeStepKm, box.yMax)};
-      if (!region.covers(edge)) {
-        problem = name + " : la zone en sort au bord (" + format("%g", edge.x) + ", " +
-                  format("%g", edge.y) + " km)";
-        return std::nullopt;
-      }
-    }
+  latticeInFrame(box, region.latticeColumns_, region.latticeRows_, xs, ys);
+  if (!coversEdges(region, box, region.latticeColumns_, region.latticeRows_, name, problem))
+    return std::nullopt;
   region.toDem_->forward(xs.data(), ys.data(), count);
   region.lattice_.resize(count);
-  double columnMin = std::numeric_limits<double>::infinity(), columnMax = -columnMin;
-  double rowMin = columnMin, rowMax = -columnMin;
-  for (std::size_t k = 0; k < count; ++k) {
-    const SamplePosition p = toSample(dem.toPixel_, xs[k], ys[k]);
-    region.lattice_[k] = p;
-    // A node past the box's far edge may lie outside the DEM, or have no
-    // image at all: the window is clamped to the DEM below.
-    if (!std::isfinite(p.column) || !std::isfinite(p.row)) continue;
-    columnMin = std::min(columnMin, p.column);
-    columnMax = std::max(columnMax, p.column);
-    rowMin = std::min(rowMin, p.row);
-    rowMax = std::max(rowMax, p.row);
-  }
-  const auto clampTo = [](double value, std::int64_t last) {
-    return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(value)), 0, last);
-  };
-  const std::int64_t column0 = clampTo(columnMin, dem.width_ - 2);
-  const std::int64_t row0 = clampTo(rowMin, dem.height_ - 2);
-  const std::int64_t column1 = clampTo(columnMax + 1, dem.width_ - 1);
-  const std::int64_t row1 = clampTo(rowMax + 1, dem.height_ - 1);
-  region.width_ = std::max<std::int64_t>(2, column1 - column0 + 1);
-  region.height_ = std::max<std::int64_t>(2, row1 - row0 + 1);
-  region.column0_ = column0;
-  region.row0_ = row0;
-  // Compared in double: the product of two int64 could overflow only
-  // for absurd rasters, but the guard costs nothing.
-  const double samples = static_cast<double>(region.width_) * static_cast<double>(region.height_);
+  const Window window = windowOf(latticeOnDem(dem.toPixel_, xs, ys, region.lattice_), dem);
+  region.width_ = window.width;
+  region.height_ = window.height;
+  region.column0_ = window.column0;
+  region.row0_ = window.row0;
   GDALRasterBandH band = GDALGetRasterBand(static_cast<GDALDatasetH>(dem.dataset_), 1);
-  const bool wholeMetres = dem.heights_.wholeMetres();
-  const std::int64_t most = wholeMetres ? kMostRegionSamples : kMostFloatRegionSamples;
-  if (samples > static_cast<double>(most)) {
-    const char* kind = wholeMetres                      ? "entier"
-                       : dem.heights_.asTheyStand() ? "en flottants"
-                                                        : "a echelle de hauteurs";
-    problem = name + " : la zone demande " + format("%.0f", samples) + " echantillons (" +
-              (wholeMetres ? "2^26 = " : "2^25 = ") + std::to_string(most) +
-              " au plus pour un MNT " + kind +
-              ") ; choisir une zone plus petite ou un MNT plus grossier";
+  if (!withinSampleBound(region.width_, region.height_, dem.heights_, name, problem))
     return std::nullopt;
-  }
   for (SamplePosition& p : region.lattice_) {
-    p.column -= static_cast<double>(column0);
-    p.row -= static_cast<double>(row0);
+    p.column -= static_cast<double>(window.column0);
+    p.row -= static_cast<double>(window.row0);
   }
   region.lastColumn_ = static_cast<double>(region.width_ - 1);
   region.lastRow_ = static_cast<double>(region.height_ - 1);
-  // Negated so that a NaN node (past the DEM) clears it.
-  region.latticeWithinWindow_ = std::all_of(
-      region.lattice_.begin(), region.lattice_.end(), [&](const SamplePosition& p) {
-        return p.column >= kWindowHair && p.row >= kWindowHair &&
-               p.column <= region.lastColumn_ - kWindowHair && p.row <= region.lastRow_ - kWindowHair;
-      });
+  region.latticeWithinWindow_ =
+      within(region.lattice_, region.lastColumn_, region.lastRow_, kWindowHair);
 
-  if (!region.readSamples(band, column0, row0, dem.heights_, problem)) {
+  if (!region.readSamples(band, window.column0, window.row0, dem.heights_, problem)) {
     problem = name + " : lecture impossible (" + problem + ")";
     return std::nullopt;
   }
-
-  // The north-south spacing at the origin: the frame distance between the
-  // two points half a sample north and south of the origin's position.
-  double ox = 0, oy = 0;
-  region.toDem_->forward(&ox, &oy, 1);
-  const SamplePosition o = toSample(dem.toPixel_, ox, oy);
-  double xs2[2], ys2[2];
-  for (int k = 0; k < 2; ++k) {
-    const double column = o.column + 0.5, row = o.row + 0.5 + (k == 0 ? -0.5 : 0.5);
-    xs2[k] = dem.toCrs_[0] + column * dem.toCrs_[1] + row * dem.toCrs_[2];
-    ys2[k] = dem.toCrs_[3] + column * dem.toCrs_[4] + row * dem.toCrs_[5];
-  }
-  region.toDem_->inverse(xs2, ys2, 2);
-  region.northSouthSpacingM_ = std::hypot(xs2[1] - xs2[0], ys2[1] - ys2[0]);
+  region.northSouthSpacingM_ = originNorthSouthSpacingM(*region.toDem_, dem.toPixel_, dem.toCrs_);
   return region;
 }
 
