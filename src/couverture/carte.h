@@ -1,7 +1,10 @@
 // couverture carte: the coverage map of a site, with its summary.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <iosfwd>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -47,5 +50,20 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
 // nothing, with the reason on err, where drawMap fails.
 std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const MapOptions& options,
                                         std::ostream& out, std::ostream& err);
+
+// What a map reads of ANTENNES, its pattern files and the ground, with
+// drawMap's messages and statuses: the antennas, status 0, or the status
+// drawMap would end with.
+int readMapSites(const std::string& antennasPath, const MapOptions& options,
+                 std::vector<SiteAntenna>& antennas, std::ostream& err);
+
+// drawMapInMemory of these antennas in place of those of ANTENNES (still
+// named in the title), or of its preview at coarser times the step;
+// nothing, once cancel is set, or where drawMap fails.
+std::optional<MapBytes> drawSitesInMemory(const std::string& antennasPath,
+                                          const std::vector<SiteAntenna>& antennas,
+                                          const MapOptions& options, std::uint32_t coarser,
+                                          const std::atomic<bool>* cancel, std::ostream& out,
+                                          std::ostream& err);
 
 }  // namespace liaison
