@@ -537,9 +537,7 @@ int run(const std::string& command, const std::vector<std::string>& args) {
   }
   if (command == "serve") {
     if (wantsHelp(args))
-      return std::cout << liaison::kServeHelp << kChoicesHelp << liaison::kTerrainOptionsHelp
-                       << liaison::kItmHelp,
-             0;
+      return std::cout << liaison::kServeHelp << kChoicesHelp, 0;
     return serve(args);
   }
   if (command == "profil")

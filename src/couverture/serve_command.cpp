@@ -23,7 +23,10 @@ const char* const kServeHelp =
     "  --port N           le port (8080 par defaut ; 0 en prend un libre)\n"
     "  --adresse A        l'adresse d'ecoute (127.0.0.1 par defaut : cette machine\n"
     "                     seule)\n"
-    "  --zone, --pas, --z, --gain, --perte, --seuil, --fils : comme carte\n";
+    "  --zone XMIN,XMAX,YMIN,YMAX, --pas KM, --z KM, --gain DB, --perte DB,\n"
+    "  --seuil DBM, --fils N : comme carte (la page peut changer zone, pas, seuil,\n"
+    "                     z, gain et perte a chaque demande)\n"
+    "Le terrain et les coordonnees terrestres ne sont pas encore servis.\n";
 
 namespace {
 
