@@ -29,8 +29,8 @@ FIELDS = ("x", "y", "z", "azimut", "tilt", "frequence", "puissance", "perte", "f
 class Server:
     """A couverture serve on a free port, its address read from its line."""
 
-    def __init__(self, couverture, folder, args):
-        self.process = subprocess.Popen([couverture, "serve", "sites.txt", "--port", "0"] + args,
+    def __init__(self, couverture, folder, args, antennes="sites.txt"):
+        self.process = subprocess.Popen([couverture, "serve", antennes, "--port", "0"] + args,
                                         cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.line = self.process.stdout.readline().decode()
         found = LINE.match(self.line)
@@ -73,15 +73,16 @@ def antennes_text(sites):
                    for s in sites).encode()
 
 
-def check_cells(server, couverture, folder, sites):
+def check_cells(server, couverture, folder, sites, args=(), mobiles=None):
     """Rows of a few mobiles against couverture points on the same sites."""
     with open(os.path.join(folder, "changed.txt"), "wb") as f:
         f.write(antennes_text(sites))
-    for mobile in ([1.5, -0.8, 0.0], [0.25, 0.5, 0.001], [-3.0, 2.0, 0.0015]):
+    for mobile in mobiles or ([1.5, -0.8, 0.0], [0.25, 0.5, 0.001], [-3.0, 2.0, 0.0015]):
         status, answer = server.ask("POST", "/api/cellule", {"sites": sites, "point": mobile})
         typed = ",".join(repr(v) for v in mobile)
-        rows = run([couverture, "points", "changed.txt", "--mobile", typed], cwd=folder)
-        best = run([couverture, "points", "changed.txt", "--mobile", typed, "--meilleure"], cwd=folder)
+        rows = run([couverture, "points", "changed.txt", "--mobile", typed] + list(args), cwd=folder)
+        best = run([couverture, "points", "changed.txt", "--mobile", typed, "--meilleure"] + list(args),
+                   cwd=folder)
         check(status == 200 and answer["lignes"] == rows.stdout.decode().splitlines()
               and answer["meilleure"] == best.stdout.decode().splitlines()[-1],
               f"cell {mobile}: {status} {answer} against {rows.stdout}")
@@ -181,7 +182,40 @@ def main():
               f"missing ANTENNES: {refused}")
         refused = run([couverture, "serve", "sites.txt", "--port", "65536"], cwd=folder.name, timeout=10)
         check(refused.returncode == 2 and b"--port" in refused.stderr, f"--port 65536: {refused}")
+        check_relief(couverture, source, folder.name)
     return check.verdict("serve")
+
+
+def check_relief(couverture, source, folder):
+    """On the shipped relief: the server started on latitudes and
+    longitudes answers in the frame of its first site, which --origine
+    on that site gives couverture points and carte on the same sites in
+    km; a site off the ground is refused and the server answers on."""
+    for name in ("relief.tif", "sites_terrain.txt"):
+        shutil.copy(os.path.join(source, "data", name), folder)
+    ground = ["--terrain", "relief.tif", "--modele", "itm"]
+    server = Server(couverture, folder, ["--geo", "--pas", "0.25", "--z", "0.0015"] + ground,
+                    "sites_terrain.txt")
+    check(server.port > 0, f"relief: the line once listening: {server.line!r}")
+    if server.port == 0:
+        server.process.kill()
+        return
+    status, state = server.ask("GET", "/api/etat")
+    sites = state["sites"] if status == 200 else []
+    check(status == 200 and len(sites) == 3 and sites[0]["x"] == 0 and sites[0]["y"] == 0,
+          f"relief state: {status} {state}")
+    # The first site of sites_terrain.txt, the frame's origin.
+    known = ["--origine", "45.2333,5.0917"] + ground
+    mobiles = ([2.0, -3.0, 0.0015], [5.5, -6.0, 0.0015], [-1.0, 1.0, 0.002])
+    check_cells(server, couverture, folder, sites, known, mobiles)
+    moved = [dict(sites[0], azimut=90.0), sites[1], dict(sites[2], x=sites[2]["x"] - 1.0, z=0.04)]
+    check_cells(server, couverture, folder, moved, known, mobiles)
+    check_map(server, couverture, folder, moved, {}, ["--pas", "0.25", "--z", "0.0015"] + known)
+    status, answer = server.ask("POST", "/api/carte", {"sites": [dict(sites[0], x=500.0)] + sites[1:]})
+    check(status in (400, 422) and "erreur" in answer, f"site off the ground: {status} {answer}")
+    check(server.ask("GET", "/api/etat")[0] == 200, "relief: the server answers on")
+    seconds, status = server.end(signal.SIGINT)
+    check(seconds < 1 and status == -signal.SIGINT, f"relief SIGINT: {seconds:.2f} s, status {status}")
 
 
 if __name__ == "__main__":

@@ -97,11 +97,14 @@ Zone cellCentres(const Grid& grid) {
 // pointing into it.
 struct MapInputs {
   std::optional<SiteFrame> sites;  // in the earth's coordinates
+  const SiteFrame* givenSites = nullptr;  // of sites already read, in their place
   std::vector<SiteAntenna> antennas;
   std::optional<Grid> grid;
   std::optional<Ground> ground;
   GroundMap groundMap;
-  const Frame* earth() const { return sites ? sites->frame() : nullptr; }
+  const Frame* earth() const {
+    return sites ? sites->frame() : givenSites ? givenSites->frame() : nullptr;
+  }
 };
 
 // A model without a value at the mobile's height would leave every cell
@@ -121,6 +124,7 @@ bool mobileHeightValid(const MapOptions& options, std::ostream& err) {
 // What a map of sites already read is asked besides its options.
 struct GivenSites {
   const std::vector<SiteAntenna>* antennas = nullptr;  // none: ANTENNES read
+  const SiteFrame* sites = nullptr;  // their frame, fixed when ANTENNES was read
   std::uint32_t coarser = 1;
   const std::atomic<bool>* cancel = nullptr;
 };
@@ -151,6 +155,7 @@ int readSites(const std::string& antennasPath, const MapOptions& options, MapInp
   std::string reason;
   if (given.antennas) {
     inputs.antennas = *given.antennas;
+    inputs.givenSites = given.sites;
     return makeMapGrid(options, inputs, given.coarser, err);
   }
   // Sites in the earth's coordinates are converted line by line.
@@ -233,7 +238,7 @@ int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err) 
   std::vector<NamedPoint> box = named;
   box.push_back({"", {cells.xMin, cells.yMin}});
   box.push_back({"", {cells.xMax, cells.yMax}});
-  inputs.ground = loadGround(options.terrain, *inputs.sites->frame(), boxOf(box), named, err);
+  inputs.ground = loadGround(options.terrain, *inputs.earth(), boxOf(box), named, err);
   if (!inputs.ground) return 1;
   return prepareGroundMap(options, inputs, err);
 }
@@ -408,23 +413,25 @@ std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const M
 }
 
 int readMapSites(const std::string& antennasPath, const MapOptions& options,
-                 std::vector<SiteAntenna>& antennas, std::ostream& err) {
+                 std::vector<SiteAntenna>& antennas, std::optional<SiteFrame>& sites,
+                 std::ostream& err) {
   if (!mobileHeightValid(options, err)) return kUsageStatus;
   MapInputs inputs;
   if (const int status = readSites(antennasPath, options, inputs, err)) return status;
   if (const int status = readGround(options, inputs, err)) return status;
   antennas = inputs.antennas;
+  sites = std::move(inputs.sites);
   return 0;
 }
 
 std::optional<MapBytes> drawSitesInMemory(const std::string& antennasPath,
                                           const std::vector<SiteAntenna>& antennas,
-                                          const MapOptions& options, std::uint32_t coarser,
-                                          const std::atomic<bool>* cancel, std::ostream& out,
-                                          std::ostream& err) {
+                                          const SiteFrame* sites, const MapOptions& options,
+                                          std::uint32_t coarser, const std::atomic<bool>* cancel,
+                                          std::ostream& out, std::ostream& err) {
   std::optional<MapBytes> bytes;
   MapMemory memory(bytes);
-  if (drawOnto(antennasPath, options, memory, false, out, err, {&antennas, coarser, cancel}) != 0)
+  if (drawOnto(antennasPath, options, memory, false, out, err, {&antennas, sites, coarser, cancel}) != 0)
     return std::nullopt;
   return bytes;
 }

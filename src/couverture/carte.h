@@ -12,6 +12,7 @@
 #include "coverage/ground_link.h"
 #include "couverture/terrain_options.h"
 #include "itm/itm.h"
+#include "sites/site_frame.h"
 #include "outputs/map_writers.h"
 
 namespace liaison {
@@ -53,16 +54,19 @@ std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const M
 
 // What a map reads of ANTENNES, its pattern files and the ground, with
 // drawMap's messages and statuses: the antennas, status 0, or the status
-// drawMap would end with.
+// drawMap would end with; on the earth, sites is their frame.
 int readMapSites(const std::string& antennasPath, const MapOptions& options,
-                 std::vector<SiteAntenna>& antennas, std::ostream& err);
+                 std::vector<SiteAntenna>& antennas, std::optional<SiteFrame>& sites,
+                 std::ostream& err);
 
 // drawMapInMemory of these antennas in place of those of ANTENNES (still
-// named in the title), or of its preview at coarser times the step;
+// named in the title), in the frame of sites (readMapSites'), or of its
+// preview at coarser times the step;
 // nothing, once cancel is set, or where drawMap fails.
 std::optional<MapBytes> drawSitesInMemory(const std::string& antennasPath,
                                           const std::vector<SiteAntenna>& antennas,
-                                          const MapOptions& options, std::uint32_t coarser,
+                                          const SiteFrame* sites, const MapOptions& options,
+                                          std::uint32_t coarser,
                                           const std::atomic<bool>* cancel, std::ostream& out,
                                           std::ostream& err);
 

@@ -518,9 +518,6 @@ int serve(const std::vector<std::string>& arguments) {
   liaison::ServeOptions serving;
   if (const std::optional<int> stop = readMapOptions(arguments, true, a, serving.map)) return *stop;
   if (const std::optional<int> stop = serveOptions(*a, serving)) return *stop;
-  if (serving.map.terrain.earth())
-    return usage("serve : le terrain et les coordonnees terrestres ne sont pas encore servis",
-                 liaison::kServeHelp);
   return liaison::serveMaps(a->positional[0], serving, std::cout, std::cerr);
 }
 
@@ -537,7 +534,9 @@ int run(const std::string& command, const std::vector<std::string>& args) {
   }
   if (command == "serve") {
     if (wantsHelp(args))
-      return std::cout << liaison::kServeHelp << kChoicesHelp, 0;
+      return std::cout << liaison::kServeHelp << kChoicesHelp << liaison::kTerrainOptionsHelp
+                       << liaison::kItmHelp,
+             0;
     return serve(args);
   }
   if (command == "profil")

@@ -26,7 +26,8 @@ const char* const kServeHelp =
     "  --zone XMIN,XMAX,YMIN,YMAX, --pas KM, --z KM, --gain DB, --perte DB,\n"
     "  --seuil DBM, --fils N : comme carte (la page peut changer zone, pas, seuil,\n"
     "                     z, gain et perte a chaque demande)\n"
-    "Le terrain et les coordonnees terrestres ne sont pas encore servis.\n";
+    "Le repere est fixe au depart (--origine, ou la premiere antenne) : la page\n"
+    "donne ses sites en km du repere.\n";
 
 namespace {
 
@@ -47,8 +48,9 @@ Json siteFields(const SiteAntenna& site) {
 class Planning {
  public:
   Planning(const std::string& antennasPath, const ServeOptions& options,
-           std::vector<SiteAntenna> antennas)
-      : path_(antennasPath), options_(options.map), antennas_(std::move(antennas)) {
+           std::vector<SiteAntenna> antennas, std::optional<SiteFrame> sites)
+      : path_(antennasPath), options_(options.map), antennas_(std::move(antennas)),
+        sites_(std::move(sites)) {
     context_.model = options_.choices.model;
     context_.heights = terrainHeights(options_.terrainModel);
     context_.patterns = &shelf_;
@@ -84,7 +86,8 @@ class Planning {
                                         std::to_string(kMostPlanCells) + " au plus")};
     std::ostringstream summary, messages;
     const std::optional<MapBytes> bytes = drawSitesInMemory(
-        path_, request->sites, options, request->coarser, &cancel, summary, messages);
+        path_, request->sites, sites_ ? &*sites_ : nullptr, options, request->coarser, &cancel,
+        summary, messages);
     if (!bytes) return {kUnprocessable, errorJson(firstLine(messages.str()))};
     return {200, Json{{"png", base64(bytes->png)}, {"resume", summary.str()}}.dump()};
   }
@@ -99,6 +102,16 @@ class Planning {
     Mobile mobile;
     mobile.set(*request->point, options.mobile.gain, options.mobile.loss);
     std::ostringstream rows, best, messages;
+    std::optional<Ground> ground;
+    std::vector<bool> unplaced{false};
+    if (const std::optional<std::string> problem = placeCell(request->sites, mobile, ground, unplaced))
+      return {kUnprocessable, errorJson(*problem)};
+    if (ground) {
+      points.ground = &*ground;
+      points.terrainModel = options.terrainModel;
+      points.itm = &options.itm;
+    }
+    points.unplaced = &unplaced;
     writePoints(rows, messages, request->sites, {mobile}, points);
     points.bestOnly = true;
     writePoints(best, messages, request->sites, {mobile}, points);
@@ -106,6 +119,36 @@ class Planning {
   }
 
  private:
+  // On the earth, the sites within the frame's range, the mobile placed
+  // (or not: its rows undefined) and, with terrain, the ground under them
+  // all, as points places them; the reason when a site has none.
+  std::optional<std::string> placeCell(const std::vector<SiteAntenna>& sites, const Mobile& mobile,
+                                       std::optional<Ground>& ground, std::vector<bool>& unplaced) {
+    if (!sites_) return std::nullopt;
+    std::ostringstream messages;
+    std::vector<NamedPoint> named;
+    for (std::size_t i = 0; i < sites.size(); ++i)
+      named.push_back({"l'antenne " + std::to_string(i + 1),
+                       {sites[i].antenna.position.x, sites[i].antenna.position.y}, &sites[i].source});
+    if (!withinRange(named, messages)) return firstLine(messages.str());
+    const FramePoint point{mobile.position.x, mobile.position.y};
+    std::string reason;
+    if (!withinFrameRange(point, "", reason)) {
+      unplaced[0] = true;
+      return std::nullopt;
+    }
+    if (!options_.terrain.terrain()) return std::nullopt;
+    named.push_back({"le mobile", point, nullptr, true});
+    std::vector<bool> left;
+    ground = loadGround(options_.terrain, *sites_->frame(), boxOf(named), named, messages, &left);
+    if (!ground) return firstLine(messages.str());
+    unplaced[0] = left[sites.size()];
+    for (const SiteAntenna& site : sites)
+      if (!unplaced[0] && !pairLayout(*ground, site.antenna, point, reason))
+        return "--pas-profil : " + reason;
+    return std::nullopt;
+  }
+
   MapOptions withRequest(const PlanOptions& asked) const {
     MapOptions options = options_;
     if (asked.threshold) options.threshold = *asked.threshold;
@@ -140,6 +183,7 @@ class Planning {
   std::string path_;
   MapOptions options_;
   std::vector<SiteAntenna> antennas_;
+  std::optional<SiteFrame> sites_;  // on the earth: fixed when ANTENNES was read
   PatternShelf shelf_;
   PlanContext context_;
 };
@@ -149,8 +193,9 @@ class Planning {
 int serveMaps(const std::string& antennasPath, const ServeOptions& options, std::ostream& out,
               std::ostream& err) {
   std::vector<SiteAntenna> antennas;
-  if (const int status = readMapSites(antennasPath, options.map, antennas, err)) return status;
-  Planning planning(antennasPath, options, std::move(antennas));
+  std::optional<SiteFrame> sites;
+  if (const int status = readMapSites(antennasPath, options.map, antennas, sites, err)) return status;
+  Planning planning(antennasPath, options, std::move(antennas), std::move(sites));
   std::string reason;
   if (!planning.open(reason)) {
     err << "couverture: " << reason << '\n';
