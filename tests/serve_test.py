@@ -21,7 +21,7 @@ from cli_support import Checks, Folder, run
 check = Checks("serve")
 
 SITES = b"0 0 0.03 0 -2 900 20 3 exemple 1\n0.5 -1 0.03 120 -2 900 20 3 exemple 2\n"
-LINE = re.compile(r"^Page de planification : http://127\.0\.0\.1:(\d+)/ \(Ctrl-C pour arreter\)\n$")
+LINE = r"^Page de planification : http://{}:(\d+)/ \(Ctrl-C pour arreter\)\n$"
 # The fields of an ANTENNES line, in its order.
 FIELDS = ("x", "y", "z", "azimut", "tilt", "frequence", "puissance", "perte", "fichier", "numero")
 
@@ -29,22 +29,23 @@ FIELDS = ("x", "y", "z", "azimut", "tilt", "frequence", "puissance", "perte", "f
 class Server:
     """A couverture serve on a free port, its address read from its line."""
 
-    def __init__(self, couverture, folder, args, antennes="sites.txt"):
+    def __init__(self, couverture, folder, args, antennes="sites.txt", address="127.0.0.1"):
+        self.address = address
         self.process = subprocess.Popen([couverture, "serve", antennes, "--port", "0"] + args,
                                         cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.line = self.process.stdout.readline().decode()
-        found = LINE.match(self.line)
+        found = re.match(LINE.format(re.escape(address)), self.line)
         self.port = int(found.group(1)) if found else 0
-        self.origin = f"http://127.0.0.1:{self.port}"
+        self.origin = f"http://{address}:{self.port}"
 
     def ask(self, method, path, body=None, headers=None):
         """The status and the decoded JSON (or the text) of a request."""
-        sent = {"Host": f"127.0.0.1:{self.port}"}
+        sent = {"Host": f"{self.address}:{self.port}"}
         if method == "POST":
             sent["Origin"] = self.origin
         sent.update(headers or {})
         sent = {k: v for k, v in sent.items() if v is not None}
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
+        connection = http.client.HTTPConnection(self.address, self.port, timeout=60)
         try:
             data = body if isinstance(body, (bytes, type(None))) else json.dumps(body).encode()
             connection.request(method, path, body=data, headers=sent)
@@ -88,17 +89,33 @@ def check_cells(server, couverture, folder, sites, args=(), mobiles=None):
               f"cell {mobile}: {status} {answer} against {rows.stdout}")
 
 
-def check_map(server, couverture, folder, sites, options, args):
-    """The PNG and the summary against couverture carte's on the same sites."""
+def summary_counts(text):
+    """The cells, the covered cells and those of each antenna of carte's summary."""
+    cells = int(re.search(r"^Grille : .*\((\d+) cellules?\)$", text, re.M).group(1))
+    covered = int(re.search(r"^Seuil .* : (\d+) cellules?", text, re.M).group(1))
+    each = [int(n) for n in re.findall(r"^  antenne \d+ : (\d+) cellules?", text, re.M)]
+    return cells, covered, each
+
+
+def check_map(server, couverture, folder, sites, options, args, preview=None):
+    """The PNG, the summary and its counts against couverture carte's on
+    the same sites; a preview against carte's map at that step."""
     with open(os.path.join(folder, "changed.txt"), "wb") as f:
         f.write(antennes_text(sites))
-    status, answer = server.ask("POST", "/api/carte", {"sites": sites, "options": options})
+    asked = {"sites": sites, "options": options}
+    if preview:
+        asked["apercu"] = preview
+    status, answer = server.ask("POST", "/api/carte", asked)
     drawn = run([couverture, "carte", "changed.txt", "-o", "c.svg", "--png", "c.png"] + args, cwd=folder)
     with open(os.path.join(folder, "c.png"), "rb") as f:
         png = f.read()
     check(status == 200 and base64.b64decode(answer["png"]) == png, f"map {options}: {status}")
     check(status == 200 and answer["resume"] == drawn.stdout.decode(),
           f"summary {options}: {answer.get('resume')!r} against {drawn.stdout!r}")
+    if status == 200:
+        tally = answer["decompte"]
+        check((tally["cellules"], tally["couvertes"], tally["par_antenne"])
+              == summary_counts(drawn.stdout.decode()), f"counts {options}: {tally}")
 
 
 def check_refusals(server, sites):
@@ -162,6 +179,12 @@ def main():
         sites = state["sites"] if status == 200 else []
         check(status == 200 and [s["azimut"] for s in sites] == [0, 120] and sites[1]["numero"] == 2,
               f"state: {status} {state}")
+        for host in ("localhost", "[::1]"):
+            status, _ = server.ask("GET", "/api/etat", headers={"Host": f"{host}:{server.port}"})
+            check(status == 200, f"Host {host}: {status}")
+            status, _ = server.ask("POST", "/api/cellule", {"sites": sites, "point": [0, 1, 0]},
+                                   headers={"Origin": f"http://{host}:{server.port}"})
+            check(status == 200, f"Origin http://{host}: {status}")
         status, page = server.ask("GET", "/")
         check(status == 200 and "Planification" in page, f"page: {status}")
         check_cells(server, couverture, folder.name, sites)
@@ -170,12 +193,18 @@ def main():
         check_map(server, couverture, folder.name, sites, {}, ["--pas", "0.1"])
         check_map(server, couverture, folder.name, turned, {"seuil": -80, "z": 0.0015},
                   ["--pas", "0.1", "--seuil", "-80", "--z", "0.0015"])
+        # The preview at four times the step: carte's map at 0.4 km.
+        check_map(server, couverture, folder.name, turned, {"seuil": -80}, ["--pas", "0.4", "--seuil", "-80"],
+                  preview=4)
+        check_map(server, couverture, folder.name, sites, {"zone": [-2, 3, -1, 1.5], "pas": 0.05},
+                  ["--zone", "-2,3,-1,1.5", "--pas", "0.05"])
         check_refusals(server, sites)
         seconds, status = server.end(signal.SIGINT)
         check(seconds < 1 and status == -signal.SIGINT, f"SIGINT: {seconds:.2f} s, status {status}")
         server = Server(couverture, folder.name, [])
         seconds, status = server.end(signal.SIGTERM)
         check(seconds < 1 and status == -signal.SIGTERM, f"SIGTERM: {seconds:.2f} s, status {status}")
+        check_address(couverture, folder.name)
         # The refusals of carte's inputs before listening, with its status.
         refused = run([couverture, "serve", "absent.txt", "--port", "0"], cwd=folder.name, timeout=10)
         check(refused.returncode == 1 and b"absent.txt" in refused.stderr and refused.stdout == b"",
@@ -184,6 +213,25 @@ def main():
         check(refused.returncode == 2 and b"--port" in refused.stderr, f"--port 65536: {refused}")
         check_relief(couverture, source, folder.name)
     return check.verdict("serve")
+
+
+def check_address(couverture, folder):
+    """--adresse: another loopback address, with the warning; its own Host
+    answered, and no longer 127.0.0.1's."""
+    server = Server(couverture, folder, ["--adresse", "127.0.0.2"], address="127.0.0.2")
+    check(server.port > 0, f"--adresse: the line once listening: {server.line!r}")
+    if server.port == 0:
+        server.process.kill()
+        return
+    check(server.ask("GET", "/api/etat")[0] == 200, "--adresse: its own Host")
+    status, answer = server.ask("GET", "/api/etat", headers={"Host": f"127.0.0.1:{server.port}"})
+    check(status == 421, f"--adresse: the Host of 127.0.0.1: {status} {answer}")
+    status, answer = server.ask("POST", "/api/carte", {}, headers={"Origin": f"http://127.0.0.1:{server.port}"})
+    check(status == 403, f"--adresse: the Origin of 127.0.0.1: {status} {answer}")
+    server.end(signal.SIGTERM)
+    warning = server.process.stderr.read().decode()
+    check(warning == "couverture: avertissement : quiconque atteint 127.0.0.2 peut utiliser ce serveur\n",
+          f"--adresse: warning {warning!r}")
 
 
 def check_relief(couverture, source, folder):

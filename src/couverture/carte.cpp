@@ -127,6 +127,7 @@ struct GivenSites {
   const SiteFrame* sites = nullptr;  // their frame, fixed when ANTENNES was read
   std::uint32_t coarser = 1;
   const std::atomic<bool>* cancel = nullptr;
+  MapTally* tally = nullptr;  // the summary's counts, when asked
 };
 
 // The grid of the options' zone and step, or a preview coarser times its
@@ -391,6 +392,7 @@ int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDest
     return 1;
   }
   if (!onto.commit(err)) return 1;
+  if (given.tally) *given.tally = result->tally;
   writeSummary(out, *inputs.grid, result->tally, options.threshold,
                groundSummary(options, inputs, *result));
   return 0;
@@ -428,10 +430,10 @@ std::optional<MapBytes> drawSitesInMemory(const std::string& antennasPath,
                                           const std::vector<SiteAntenna>& antennas,
                                           const SiteFrame* sites, const MapOptions& options,
                                           std::uint32_t coarser, const std::atomic<bool>* cancel,
-                                          std::ostream& out, std::ostream& err) {
+                                          MapTally& tally, std::ostream& out, std::ostream& err) {
   std::optional<MapBytes> bytes;
   MapMemory memory(bytes);
-  if (drawOnto(antennasPath, options, memory, false, out, err, {&antennas, sites, coarser, cancel}) != 0)
+  if (drawOnto(antennasPath, options, memory, false, out, err, {&antennas, sites, coarser, cancel, &tally}) != 0)
     return std::nullopt;
   return bytes;
 }

@@ -61,13 +61,13 @@ int readMapSites(const std::string& antennasPath, const MapOptions& options,
 
 // drawMapInMemory of these antennas in place of those of ANTENNES (still
 // named in the title), in the frame of sites (readMapSites'), or of its
-// preview at coarser times the step;
+// preview at coarser times the step, with the summary's counts in tally;
 // nothing, once cancel is set, or where drawMap fails.
 std::optional<MapBytes> drawSitesInMemory(const std::string& antennasPath,
                                           const std::vector<SiteAntenna>& antennas,
                                           const SiteFrame* sites, const MapOptions& options,
                                           std::uint32_t coarser,
-                                          const std::atomic<bool>* cancel, std::ostream& out,
-                                          std::ostream& err);
+                                          const std::atomic<bool>* cancel, MapTally& tally,
+                                          std::ostream& out, std::ostream& err);
 
 }  // namespace liaison

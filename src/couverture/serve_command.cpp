@@ -45,6 +45,18 @@ Json siteFields(const SiteAntenna& site) {
           {"numero", site.patternNumber}};
 }
 
+// The summary's counts; no lowest or highest power where every cell is
+// undefined.
+Json tallyFields(const MapTally& tally) {
+  const bool some = tally.undefined < tally.cells;
+  return {{"cellules", tally.cells},
+          {"indefinies", tally.undefined},
+          {"couvertes", tally.covered},
+          {"par_antenne", tally.coveredBy},
+          {"puissance_min", some ? Json(tally.lowest) : Json(nullptr)},
+          {"puissance_max", some ? Json(tally.highest) : Json(nullptr)}};
+}
+
 class Planning {
  public:
   Planning(const std::string& antennasPath, const ServeOptions& options,
@@ -85,11 +97,15 @@ class Planning {
       return {kUnprocessable, errorJson(counted(cells, "cellule", "cellules") + " : " +
                                         std::to_string(kMostPlanCells) + " au plus")};
     std::ostringstream summary, messages;
+    MapTally tally;
     const std::optional<MapBytes> bytes = drawSitesInMemory(
         path_, request->sites, sites_ ? &*sites_ : nullptr, options, request->coarser, &cancel,
-        summary, messages);
+        tally, summary, messages);
     if (!bytes) return {kUnprocessable, errorJson(firstLine(messages.str()))};
-    return {200, Json{{"png", base64(bytes->png)}, {"resume", summary.str()}}.dump()};
+    return {200, Json{{"png", base64(bytes->png)},
+                      {"resume", summary.str()},
+                      {"decompte", tallyFields(tally)}}
+                     .dump()};
   }
 
   PlanAnswer cell(const std::string& body) {
