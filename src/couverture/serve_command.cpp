@@ -1,5 +1,6 @@
 #include "couverture/serve_command.h"
 
+#include <mutex>
 #include <ostream>
 #include <sstream>
 
@@ -68,7 +69,15 @@ class Planning {
     context_.patterns = &shelf_;
   }
 
-  bool open(std::string& reason) { return shelf_.open(antennas_, reason); }
+  bool open(std::string& reason) {
+    // The cells' own frame, the same as the sites', since a frame's PROJ
+    // context is not for concurrent use and a map may be using theirs.
+    if (sites_ && sites_->frame()) {
+      cellFrame_ = Frame::centredOn(sites_->frame()->origin(), reason);
+      if (!cellFrame_) return false;
+    }
+    return shelf_.open(antennas_, reason);
+  }
 
   std::string state() const {
     Json sites = Json::array();
@@ -140,7 +149,7 @@ class Planning {
   // all, as points places them; the reason when a site has none.
   std::optional<std::string> placeCell(const std::vector<SiteAntenna>& sites, const Mobile& mobile,
                                        std::optional<Ground>& ground, std::vector<bool>& unplaced) {
-    if (!sites_) return std::nullopt;
+    if (!cellFrame_) return std::nullopt;
     std::ostringstream messages;
     std::vector<NamedPoint> named;
     for (std::size_t i = 0; i < sites.size(); ++i)
@@ -156,7 +165,8 @@ class Planning {
     if (!options_.terrain.terrain()) return std::nullopt;
     named.push_back({"le mobile", point, nullptr, true});
     std::vector<bool> left;
-    ground = loadGround(options_.terrain, *sites_->frame(), boxOf(named), named, messages, &left);
+    std::lock_guard<std::mutex> lock(cellFraming_);
+    ground = loadGround(options_.terrain, *cellFrame_, boxOf(named), named, messages, &left);
     if (!ground) return firstLine(messages.str());
     unplaced[0] = left[sites.size()];
     for (const SiteAntenna& site : sites)
@@ -199,7 +209,9 @@ class Planning {
   std::string path_;
   MapOptions options_;
   std::vector<SiteAntenna> antennas_;
-  std::optional<SiteFrame> sites_;  // on the earth: fixed when ANTENNES was read
+  std::optional<SiteFrame> sites_;  // on the earth: fixed when ANTENNES was read; for maps
+  std::optional<Frame> cellFrame_;   // the same frame, for cells
+  std::mutex cellFraming_;           // one cell at a time in it
   PatternShelf shelf_;
   PlanContext context_;
 };
