@@ -11,7 +11,7 @@ import sys
 
 from cli_support import Checks
 
-ROOMS = ("sites", "coverage", "outputs", "ground", "couverture")
+ROOMS = ("sites", "coverage", "outputs", "ground", "serve", "couverture")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(\w+)/', re.M)
 
 

@@ -97,11 +97,14 @@ Zone cellCentres(const Grid& grid) {
 // pointing into it.
 struct MapInputs {
   std::optional<SiteFrame> sites;  // in the earth's coordinates
+  const SiteFrame* givenSites = nullptr;  // of sites already read, in their place
   std::vector<SiteAntenna> antennas;
   std::optional<Grid> grid;
   std::optional<Ground> ground;
   GroundMap groundMap;
-  const Frame* earth() const { return sites ? sites->frame() : nullptr; }
+  const Frame* earth() const {
+    return sites ? sites->frame() : givenSites ? givenSites->frame() : nullptr;
+  }
 };
 
 // A model without a value at the mobile's height would leave every cell
@@ -118,10 +121,44 @@ bool mobileHeightValid(const MapOptions& options, std::ostream& err) {
   return !problem;
 }
 
+// What a map of sites already read is asked besides its options.
+struct GivenSites {
+  const std::vector<SiteAntenna>* antennas = nullptr;  // none: ANTENNES read
+  const SiteFrame* sites = nullptr;  // their frame, fixed when ANTENNES was read
+  std::uint32_t coarser = 1;
+  const std::atomic<bool>* cancel = nullptr;
+  MapTally* tally = nullptr;  // the summary's counts, when asked
+};
+
+// The grid of the options' zone and step, or a preview coarser times its
+// step; a status other than 0 when it gives none.
+int makeMapGrid(const MapOptions& options, MapInputs& inputs, std::uint32_t coarser,
+                std::ostream& err) {
+  std::string reason;
+  const Zone zone = options.zone.value_or(defaultZone(inputs.antennas));
+  inputs.grid = makeGrid(zone, options.step.value_or((zone.xMax - zone.xMin) / 1000), reason);
+  if (inputs.grid && coarser > 1) {
+    MapRequest preview;
+    preview.grid = *inputs.grid;
+    preview.coarser = coarser;
+    inputs.grid = mapGrid(preview, reason);
+  }
+  if (!inputs.grid) {
+    err << "couverture: " << reason << '\n';
+    return kUsageStatus;
+  }
+  return 0;
+}
+
 // The antennas and the grid; a status other than 0 when they cannot be had.
 int readSites(const std::string& antennasPath, const MapOptions& options, MapInputs& inputs,
-              std::ostream& err) {
+              std::ostream& err, const GivenSites& given = {}) {
   std::string reason;
+  if (given.antennas) {
+    inputs.antennas = *given.antennas;
+    inputs.givenSites = given.sites;
+    return makeMapGrid(options, inputs, given.coarser, err);
+  }
   // Sites in the earth's coordinates are converted line by line.
   if (options.terrain.earth()) {
     inputs.sites = siteFrame(options.terrain, reason);
@@ -139,13 +176,7 @@ int readSites(const std::string& antennasPath, const MapOptions& options, MapInp
     return 1;
   }
   inputs.antennas = std::move(*antennas);
-  const Zone zone = options.zone.value_or(defaultZone(inputs.antennas));
-  inputs.grid = makeGrid(zone, options.step.value_or((zone.xMax - zone.xMin) / 1000), reason);
-  if (!inputs.grid) {
-    err << "couverture: " << reason << '\n';
-    return kUsageStatus;
-  }
-  return 0;
+  return makeMapGrid(options, inputs, given.coarser, err);
 }
 
 std::vector<NamedPoint> namedSites(const std::vector<SiteAntenna>& antennas) {
@@ -208,7 +239,7 @@ int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err) 
   std::vector<NamedPoint> box = named;
   box.push_back({"", {cells.xMin, cells.yMin}});
   box.push_back({"", {cells.xMax, cells.yMax}});
-  inputs.ground = loadGround(options.terrain, *inputs.sites->frame(), boxOf(box), named, err);
+  inputs.ground = loadGround(options.terrain, *inputs.earth(), boxOf(box), named, err);
   if (!inputs.ground) return 1;
   return prepareGroundMap(options, inputs, err);
 }
@@ -315,13 +346,16 @@ GroundSummary groundSummary(const MapOptions& options, const MapInputs& inputs,
 // The rows into the writers, the progress on err; the warnings said once
 // the rows are done.  Nothing when no thread could start.
 std::optional<MapResult> computeMap(const MapOptions& options, const MapInputs& inputs,
-                                    MapWriters& writers, std::ostream& err) {
+                                    MapWriters& writers, std::ostream& err,
+                                    const std::atomic<bool>* cancel) {
   Progress progress(err, options.progressOnTerminal, inputs.grid->height);
   MapControl control;
+  control.cancel = cancel;
   control.progress = [&](std::uint32_t rows) { progress.update(rows); };
   MapResult result = runMap(mapRequest(options, inputs),
                             [&](const MapRow& row) { writers.take(row); }, control);
   progress.finish();
+  if (result.cancelled) return std::nullopt;
   if (!result.threadFailure.empty()) {
     // The outputs' temporaries go with their destructors.
     err << "couverture: fil de calcul impossible a lancer (" << result.threadFailure
@@ -338,10 +372,10 @@ std::optional<MapResult> computeMap(const MapOptions& options, const MapInputs& 
 // Read the options' inputs, build the request, open the outputs, run,
 // commit; the summary last.
 int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDestination& onto,
-             bool files, std::ostream& out, std::ostream& err) {
+             bool files, std::ostream& out, std::ostream& err, const GivenSites& given = {}) {
   if (!mobileHeightValid(options, err)) return kUsageStatus;
   MapInputs inputs;
-  if (const int status = readSites(antennasPath, options, inputs, err)) return status;
+  if (const int status = readSites(antennasPath, options, inputs, err, given)) return status;
   if (const int status = readGround(options, inputs, err)) return status;
   if (files && !outputsApart(antennasPath, options, inputs, err)) return kUsageStatus;
   if (!onto.open(options, err)) return 1;
@@ -350,7 +384,7 @@ int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDest
   MapWriters writers(*inputs.grid, look, targets);
   std::optional<MapWriteError> error = writers.open();
   const std::optional<MapResult> result =
-      error ? std::nullopt : computeMap(options, inputs, writers, err);
+      error ? std::nullopt : computeMap(options, inputs, writers, err, given.cancel);
   if (!error && !result) return 1;
   if (!error) error = writers.finish();
   if (error) {
@@ -358,6 +392,7 @@ int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDest
     return 1;
   }
   if (!onto.commit(err)) return 1;
+  if (given.tally) *given.tally = result->tally;
   writeSummary(out, *inputs.grid, result->tally, options.threshold,
                groundSummary(options, inputs, *result));
   return 0;
@@ -376,6 +411,30 @@ std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const M
   std::optional<MapBytes> bytes;
   MapMemory memory(bytes);
   if (drawOnto(antennasPath, options, memory, false, out, err) != 0) return std::nullopt;
+  return bytes;
+}
+
+int readMapSites(const std::string& antennasPath, const MapOptions& options,
+                 std::vector<SiteAntenna>& antennas, std::optional<SiteFrame>& sites,
+                 std::ostream& err) {
+  if (!mobileHeightValid(options, err)) return kUsageStatus;
+  MapInputs inputs;
+  if (const int status = readSites(antennasPath, options, inputs, err)) return status;
+  if (const int status = readGround(options, inputs, err)) return status;
+  antennas = inputs.antennas;
+  sites = std::move(inputs.sites);
+  return 0;
+}
+
+std::optional<MapBytes> drawSitesInMemory(const std::string& antennasPath,
+                                          const std::vector<SiteAntenna>& antennas,
+                                          const SiteFrame* sites, const MapOptions& options,
+                                          std::uint32_t coarser, const std::atomic<bool>* cancel,
+                                          MapTally& tally, std::ostream& out, std::ostream& err) {
+  std::optional<MapBytes> bytes;
+  MapMemory memory(bytes);
+  if (drawOnto(antennasPath, options, memory, false, out, err, {&antennas, sites, coarser, cancel, &tally}) != 0)
+    return std::nullopt;
   return bytes;
 }
 

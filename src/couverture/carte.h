@@ -1,7 +1,10 @@
 // couverture carte: the coverage map of a site, with its summary.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <iosfwd>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -9,6 +12,7 @@
 #include "coverage/ground_link.h"
 #include "couverture/terrain_options.h"
 #include "itm/itm.h"
+#include "sites/site_frame.h"
 #include "outputs/map_writers.h"
 
 namespace liaison {
@@ -47,5 +51,23 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
 // nothing, with the reason on err, where drawMap fails.
 std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const MapOptions& options,
                                         std::ostream& out, std::ostream& err);
+
+// What a map reads of ANTENNES, its pattern files and the ground, with
+// drawMap's messages and statuses: the antennas, status 0, or the status
+// drawMap would end with; on the earth, sites is their frame.
+int readMapSites(const std::string& antennasPath, const MapOptions& options,
+                 std::vector<SiteAntenna>& antennas, std::optional<SiteFrame>& sites,
+                 std::ostream& err);
+
+// drawMapInMemory of these antennas in place of those of ANTENNES (still
+// named in the title), in the frame of sites (readMapSites'), or of its
+// preview at coarser times the step, with the summary's counts in tally;
+// nothing, once cancel is set, or where drawMap fails.
+std::optional<MapBytes> drawSitesInMemory(const std::string& antennasPath,
+                                          const std::vector<SiteAntenna>& antennas,
+                                          const SiteFrame* sites, const MapOptions& options,
+                                          std::uint32_t coarser,
+                                          const std::atomic<bool>* cancel, MapTally& tally,
+                                          std::ostream& out, std::ostream& err);
 
 }  // namespace liaison

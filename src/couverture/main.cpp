@@ -20,6 +20,7 @@
 #include "sites/message_text.h"
 #include "couverture/points.h"
 #include "couverture/profil.h"
+#include "couverture/serve_command.h"
 #include "console/command_line.h"
 #include "couverture/arguments.h"
 #include "platform/standard_input.h"
@@ -40,6 +41,7 @@ const char* const kHelp =
     "  points ANTENNES [MOBILES]     le bilan de chaque mobile et de chaque antenne, en CSV\n"
     "  carte ANTENNES -o CARTE.svg   la carte de couverture des antennes\n"
     "  profil ANTENNES -o P.svg      le profil d'un trajet sur le terrain d'un MNT\n"
+    "  serve ANTENNES                la page de planification, servie sur 127.0.0.1\n"
     "  itm --pfl PROFIL ...          l'affaiblissement du modele ITM sur un profil de terrain\n"
     "\n"
     "ANTENNES : une antenne par ligne, les dix reponses que liaison demande, dans son\n"
@@ -440,23 +442,29 @@ std::optional<int> mapOutputsAgree(const Arguments& a, const liaison::MapOptions
   return std::nullopt;
 }
 
-int map(const std::vector<std::string>& arguments) {
+// carte's options, or those of serve: carte's but its outputs, with
+// --port and --adresse; the status the command stops with, if it stops
+// there.
+std::optional<int> readMapOptions(const std::vector<std::string>& arguments, bool serving,
+                                  std::optional<Arguments>& a, liaison::MapOptions& options) {
+  const char* const help = serving ? liaison::kServeHelp : kMapHelp;
   std::string problem;
   std::vector<std::string> args = arguments;
   std::vector<std::string> dems;
-  if (!liaison::takeTerrain(args, dems)) return usage("--terrain attend une valeur", kMapHelp);
+  if (!liaison::takeTerrain(args, dems)) return usage("--terrain attend une valeur", help);
   std::vector<std::string> flags{"--visibilite"};
   for (const std::string& flag : liaison::terrainFlags()) flags.push_back(flag);
-  const std::optional<Arguments> a =
-      parse(args, withGroundOptions({"-o", "--zone", "--pas", "--z", "--gain", "--perte", "--seuil",
-                                     "--png", "--grille", "--separateur", "--fils", "--modele",
-                                     "--arriere", "--geotiff", "--kml"}),
-            flags, problem);
-  if (!a) return usage(problem, kMapHelp);
-  if (a->positional.size() != 1) return usage("un fichier ANTENNES attendu", kMapHelp);
-  if (!a->values.count("-o")) return usage("une sortie -o CARTE.svg attendue", kMapHelp);
-  liaison::MapOptions options;
-  options.svg = a->values.at("-o");
+  std::vector<std::string> values{"--zone", "--pas", "--z", "--gain", "--perte", "--seuil",
+                                  "--fils", "--modele", "--arriere"};
+  for (const char* name : serving ? std::vector<const char*>{"--port", "--adresse"}
+                                  : std::vector<const char*>{"-o", "--png", "--grille",
+                                                             "--separateur", "--geotiff", "--kml"})
+    values.push_back(name);
+  a = parse(args, withGroundOptions(values), flags, problem);
+  if (!a) return usage(problem, help);
+  if (a->positional.size() != 1) return usage("un fichier ANTENNES attendu", help);
+  if (!serving && !a->values.count("-o")) return usage("une sortie -o CARTE.svg attendue", kMapHelp);
+  if (a->values.count("-o")) options.svg = a->values.at("-o");
   if (a->values.count("--png")) options.png = a->values.at("--png");
   if (a->values.count("--grille")) options.grid = a->values.at("--grille");
   if (const std::optional<int> stop = zoneOption(*a, options)) return *stop;
@@ -470,7 +478,7 @@ int map(const std::vector<std::string>& arguments) {
       !floatOption(*a, "--z", options.mobile.z, problem) ||
       !floatOption(*a, "--gain", options.mobile.gain, problem) ||
       !floatOption(*a, "--perte", options.mobile.loss, problem))
-    return usage(problem, kMapHelp);
+    return usage(problem, help);
   if (threshold) options.threshold = *threshold;
   if (a->values.count("--geotiff")) options.geotiff = a->values.at("--geotiff");
   if (a->values.count("--kml")) options.kml = a->values.at("--kml");
@@ -479,12 +487,38 @@ int map(const std::vector<std::string>& arguments) {
   options.threads = std::max(1u, std::thread::hardware_concurrency());
   if (a->values.count("--fils")) {
     const std::optional<std::int64_t> n = liaison::wholeInteger(a->values.at("--fils"));
-    if (!n || *n < 1 || *n > 1024) return usage("--fils : nombre de 1 a 1024 attendu", kMapHelp);
+    if (!n || *n < 1 || *n > 1024) return usage("--fils : nombre de 1 a 1024 attendu", help);
     options.threads = static_cast<unsigned>(*n);
   }
-  options.progressOnTerminal = liaison::standardErrorIsTerminal();
   if (!liaison::groundReady(options.terrain, std::cerr)) return 1;
+  return std::nullopt;
+}
+
+int map(const std::vector<std::string>& arguments) {
+  std::optional<Arguments> a;
+  liaison::MapOptions options;
+  if (const std::optional<int> stop = readMapOptions(arguments, false, a, options)) return *stop;
+  options.progressOnTerminal = liaison::standardErrorIsTerminal();
   return liaison::drawMap(a->positional[0], options, std::cout, std::cerr);
+}
+
+// --port N and --adresse A of serve.
+std::optional<int> serveOptions(const Arguments& a, liaison::ServeOptions& serving) {
+  if (a.values.count("--port")) {
+    const std::optional<std::int64_t> n = liaison::wholeInteger(a.values.at("--port"));
+    if (!n || *n < 0 || *n > 65535) return usage("--port : nombre de 0 a 65535 attendu", liaison::kServeHelp);
+    serving.port = static_cast<int>(*n);
+  }
+  if (a.values.count("--adresse")) serving.address = a.values.at("--adresse");
+  return std::nullopt;
+}
+
+int serve(const std::vector<std::string>& arguments) {
+  std::optional<Arguments> a;
+  liaison::ServeOptions serving;
+  if (const std::optional<int> stop = readMapOptions(arguments, true, a, serving.map)) return *stop;
+  if (const std::optional<int> stop = serveOptions(*a, serving)) return *stop;
+  return liaison::serveMaps(a->positional[0], serving, std::cout, std::cerr);
 }
 
 int run(const std::string& command, const std::vector<std::string>& args) {
@@ -497,6 +531,13 @@ int run(const std::string& command, const std::vector<std::string>& args) {
     if (wantsHelp(args))
       return std::cout << kMapHelp << kChoicesHelp << liaison::kTerrainOptionsHelp << liaison::kItmHelp, 0;
     return map(args);
+  }
+  if (command == "serve") {
+    if (wantsHelp(args))
+      return std::cout << liaison::kServeHelp << kChoicesHelp << liaison::kTerrainOptionsHelp
+                       << liaison::kItmHelp,
+             0;
+    return serve(args);
   }
   if (command == "profil")
     return wantsHelp(args) ? (std::cout << liaison::profileHelp(), 0)

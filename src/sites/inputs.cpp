@@ -240,6 +240,7 @@ std::optional<std::vector<SiteAntenna>> readAntennas(const std::string& path, st
     patterns->file.readBlock(line.number, site.antenna);
     site.terms = antennaTerms(site.antenna);
     site.patternFile = name;
+    site.patternNumber = line.number;
     site.source = std::move(line.source);
     antennas.push_back(site);
     return true;

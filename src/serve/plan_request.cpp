@@ -1,0 +1,198 @@
+#include "serve/plan_request.h"
+
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "console/format.h"
+#include "sites/validity.h"
+
+namespace liaison {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A refusal, with the reason the page shows.
+struct Refused {
+  std::string reason;
+};
+
+void knownFields(const Json& object, const std::vector<std::string>& names, const std::string& what) {
+  if (!object.is_object()) throw Refused{what + " : objet JSON attendu"};
+  for (const auto& [key, value] : object.items()) {
+    bool known = false;
+    for (const std::string& name : names) known = known || key == name;
+    if (!known) throw Refused{what + " : champ inconnu « " + key + " »"};
+  }
+}
+
+// A number as ANTENNES stores it: finite and within a float.
+float floatField(const Json& value, const std::string& what) {
+  if (!value.is_number()) throw Refused{what + " : nombre attendu"};
+  const double read = value.get<double>();
+  if (!std::isfinite(read) || std::fabs(read) > double{std::numeric_limits<float>::max()})
+    throw Refused{what + " : nombre trop grand pour un float (3.4e38 au plus)"};
+  return static_cast<float>(read);
+}
+
+double doubleField(const Json& value, const std::string& what) {
+  if (!value.is_number()) throw Refused{what + " : nombre attendu"};
+  const double read = value.get<double>();
+  if (!std::isfinite(read)) throw Refused{what + " : nombre fini attendu"};
+  return read;
+}
+
+std::int64_t integerField(const Json& value, const std::string& what) {
+  if (!value.is_number_integer()) throw Refused{what + " : nombre entier attendu"};
+  return value.get<std::int64_t>();
+}
+
+const Json& required(const Json& object, const char* name, const std::string& what) {
+  const auto found = object.find(name);
+  if (found == object.end()) throw Refused{what + " : champ « " + name + " » attendu"};
+  return *found;
+}
+
+// A site as an ANTENNES line gives it, checked as that line is.
+SiteAntenna site(const Json& fields, std::size_t index, const PlanContext& context) {
+  const std::string what = "antenne " + std::to_string(index + 1);
+  knownFields(fields, {"x", "y", "z", "azimut", "tilt", "frequence", "puissance", "perte",
+                       "fichier", "numero"},
+              what);
+  auto number = [&](const char* name) {
+    return floatField(required(fields, name, what), what + ", " + name);
+  };
+  const float x = number("x"), y = number("y"), z = number("z"), azimuth = number("azimut"),
+              tilt = number("tilt"), frequency = number("frequence"), power = number("puissance"),
+              loss = number("perte");
+  if (!validAzimuth(azimuth)) throw Refused{what + " : azimut " + shortest(azimuth) + " hors de [0, 360)"};
+  if (!validTilt(tilt)) throw Refused{what + " : tilt " + shortest(tilt) + " hors de [-90, 90]"};
+  if (const auto problem = heightWithoutValue(context.model, Parameter::AntennaHeight, double{z} * 1000))
+    throw Refused{what + " : " + *problem};
+  if (context.heights)
+    if (const auto problem = outsideDomain(*context.heights, "de l'antenne", double{z} * 1000))
+      throw Refused{what + " : " + *problem};
+  const Json& file = required(fields, "fichier", what);
+  if (!file.is_string()) throw Refused{what + ", fichier : texte attendu"};
+  const std::int64_t n = integerField(required(fields, "numero", what), what + ", numero");
+  SiteAntenna made;
+  made.antenna.set(Vector3(x, y, z), power, frequency, azimuth, tilt, loss);
+  std::string reason;
+  if (!context.patterns->read(file.get<std::string>(), n, made.antenna, reason))
+    throw Refused{what + " : " + reason};
+  made.terms = antennaTerms(made.antenna);
+  made.patternFile = file.get<std::string>();
+  made.patternNumber = n;
+  made.source.where = what;
+  made.source.typed = shortest(x) + " " + shortest(y);
+  return made;
+}
+
+PlanOptions options(const Json& fields) {
+  knownFields(fields, {"seuil", "z", "gain", "perte", "zone", "pas"}, "options");
+  PlanOptions read;
+  if (fields.contains("seuil")) read.threshold = doubleField(fields["seuil"], "options, seuil");
+  if (fields.contains("z")) read.z = floatField(fields["z"], "options, z");
+  if (fields.contains("gain")) read.gain = floatField(fields["gain"], "options, gain");
+  if (fields.contains("perte")) read.loss = floatField(fields["perte"], "options, perte");
+  if (fields.contains("pas")) read.step = doubleField(fields["pas"], "options, pas");
+  if (fields.contains("zone")) {
+    const Json& zone = fields["zone"];
+    if (!zone.is_array() || zone.size() != 4)
+      throw Refused{"options, zone : [xmin, xmax, ymin, ymax] attendu"};
+    read.zone = Zone{doubleField(zone[0], "options, zone"), doubleField(zone[1], "options, zone"),
+                     doubleField(zone[2], "options, zone"), doubleField(zone[3], "options, zone")};
+  }
+  return read;
+}
+
+PlanRequest plan(const Json& body, const PlanContext& context, bool wantPoint) {
+  knownFields(body, {"sites", "options", "apercu", "point"}, "requete");
+  const Json& sites = required(body, "sites", "requete");
+  if (!sites.is_array()) throw Refused{"sites : liste attendue"};
+  if (sites.empty()) throw Refused{"sites : aucune antenne"};
+  if (sites.size() > kMostPlanSites)
+    throw Refused{"sites : " + std::to_string(kMostPlanSites) + " antennes au plus, " +
+                  std::to_string(sites.size()) + " recues"};
+  PlanRequest request;
+  for (std::size_t i = 0; i < sites.size(); ++i) request.sites.push_back(site(sites[i], i, context));
+  if (body.contains("options")) request.options = options(body["options"]);
+  if (body.contains("apercu")) {
+    const std::int64_t coarser = integerField(body["apercu"], "apercu");
+    // A preview coarser than a map is wide gives no grid worth drawing.
+    constexpr std::int64_t kMostCoarser = 64;
+    if (coarser < 1 || coarser > kMostCoarser)
+      throw Refused{"apercu : nombre de 1 a " + std::to_string(kMostCoarser) + " attendu"};
+    request.coarser = static_cast<std::uint32_t>(coarser);
+  }
+  if (wantPoint) {
+    const Json& point = required(body, "point", "requete");
+    if (!point.is_array() || point.size() != 3) throw Refused{"point : [x, y, z] attendu"};
+    request.point = Vector3(floatField(point[0], "point, x"), floatField(point[1], "point, y"),
+                            floatField(point[2], "point, z"));
+  } else if (body.contains("point")) {
+    throw Refused{"requete : champ inconnu « point »"};
+  }
+  return request;
+}
+
+}  // namespace
+
+bool PatternShelf::open(const std::vector<SiteAntenna>& sites, std::string& reason) {
+  for (const SiteAntenna& s : sites) {
+    if (files_.count(s.patternFile)) continue;
+    std::string opened;
+    std::optional<PatternFile> file = openPatternFile(s.patternFile, opened);
+    if (!file) {
+      reason = "fichier de diagrammes « " + s.patternFile + " » illisible";
+      return false;
+    }
+    const std::int64_t count = file->countAntennas();
+    files_.emplace(s.patternFile, Counted{std::move(*file), count});
+  }
+  return true;
+}
+
+bool PatternShelf::read(const std::string& name, std::int64_t n, Antenna& antenna,
+                        std::string& reason) {
+  std::lock_guard<std::mutex> lock(reading_);
+  const auto found = files_.find(name);
+  if (found == files_.end()) {
+    reason = "fichier de diagrammes « " + name + " » inconnu (ceux d'ANTENNES seulement)";
+    return false;
+  }
+  Counted& counted = found->second;
+  if (n < 1 || n > counted.count) {
+    reason = "numero " + std::to_string(n) + " hors de 1 a " + std::to_string(counted.count) +
+             " (« " + name + " »)";
+    return false;
+  }
+  if (counted.file.blockLines(n) < static_cast<std::uint64_t>(PatternFile::kLinesPerBlock)) {
+    reason = "le bloc de l'antenne " + std::to_string(n) + " de « " + name + " » est incomplet";
+    return false;
+  }
+  counted.file.readBlock(n, antenna);
+  return true;
+}
+
+std::optional<PlanRequest> decodePlan(const std::string& body, const PlanContext& context,
+                                      bool wantPoint, std::string& reason) {
+  // NaN and infinities are no JSON: the parser refuses them as malformed.
+  Json parsed = Json::parse(body, nullptr, false);
+  if (parsed.is_discarded()) {
+    reason = "JSON mal forme";
+    return std::nullopt;
+  }
+  try {
+    return plan(parsed, context, wantPoint);
+  } catch (const Refused& refused) {
+    reason = refused.reason;
+  } catch (const Json::exception&) {
+    reason = "JSON : valeur hors des bornes";
+  }
+  return std::nullopt;
+}
+
+}  // namespace liaison

@@ -1,0 +1,77 @@
+// The planner's requests: the page's whole state as JSON (its sites as
+// the fields of ANTENNES lines, the map's options, a clicked point),
+// decoded into the sites and figures the command line reads, with every
+// refusal said in French for the page.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "antenna/pattern_file.h"
+#include "coverage/grid.h"
+#include "link/path_loss.h"
+#include "sites/inputs.h"
+
+namespace liaison {
+
+// Bounds on what one request may ask.
+constexpr std::size_t kMostPlanSites = 256;
+constexpr std::uint64_t kMostPlanCells = 4194304;  // 2048 x 2048
+
+// The pattern files read when the server started, by their names as
+// opened; a request names one of them, never a file of its own.
+class PatternShelf {
+ public:
+  // Every file the sites use, opened and counted; false, with the reason,
+  // when one cannot be.
+  bool open(const std::vector<SiteAntenna>& sites, std::string& reason);
+  // The antenna n of the file named, read into antenna; false, with the
+  // reason, for a file not on the shelf or a number out of its range.
+  bool read(const std::string& name, std::int64_t n, Antenna& antenna, std::string& reason);
+
+ private:
+  struct Counted {
+    PatternFile file;
+    std::int64_t count = 0;
+  };
+  std::map<std::string, Counted> files_;
+  std::mutex reading_;  // a file is read by one request at a time
+};
+
+// The map's options a request may change; those it leaves out keep the
+// command line's.
+struct PlanOptions {
+  std::optional<double> threshold;  // dBm
+  std::optional<float> z, gain, loss;  // the mobile's
+  std::optional<Zone> zone;  // km of the frame
+  std::optional<double> step;  // km
+};
+
+struct PlanRequest {
+  std::vector<SiteAntenna> sites;
+  PlanOptions options;
+  std::uint32_t coarser = 1;  // the preview's step over the map's
+  std::optional<Vector3> point;  // the clicked mobile, km of the frame
+};
+
+// What the decoder is told of the run: the model whose heights it checks
+// and the shelf of pattern files.
+struct PlanContext {
+  PathLossModel model = PathLossModel::FreeSpace;
+  const HeightDomain* heights = nullptr;
+  PatternShelf* patterns = nullptr;
+};
+
+// The request of a body, or the reason it is refused (malformed JSON, a
+// field unknown or of the wrong type, a number that is not finite or
+// does not fit a float, a site as ANTENNES would refuse it, a pattern
+// number out of range, too many sites).  wantPoint: the body must hold
+// "point": [x, y, z].
+std::optional<PlanRequest> decodePlan(const std::string& body, const PlanContext& context,
+                                      bool wantPoint, std::string& reason);
+
+}  // namespace liaison

@@ -1,0 +1,56 @@
+// The planner's HTTP side: its own placeholder page and its API, behind
+// the guards of a server that anyone on the machine may reach (the Host
+// against DNS rebinding, the Origin of every POST, bounded bodies).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace liaison {
+
+// An answer of the API: its status and its JSON body.
+struct PlanAnswer {
+  int status = 200;
+  std::string json;
+};
+
+// What the API computes; the server keeps no one's state.
+struct Planner {
+  std::function<std::string()> state;  // GET /api/etat
+  // POST /api/carte; the run looks at cancel before each row.
+  std::function<PlanAnswer(const std::string& body, const std::atomic<bool>& cancel)> map;
+  std::function<PlanAnswer(const std::string& body)> cell;  // POST /api/cellule
+};
+
+constexpr std::size_t kMostBodyBytes = 1 << 20;  // 1 MiB
+
+// {"erreur": message}
+std::string errorJson(const std::string& message);
+// Bytes as base64 (RFC 4648), as JSON carries a picture.
+std::string base64(const std::string& bytes);
+
+class PlanServer {
+ public:
+  explicit PlanServer(Planner planner);
+  ~PlanServer();
+  PlanServer(const PlanServer&) = delete;
+  PlanServer& operator=(const PlanServer&) = delete;
+
+  // Bound to address and port (0: a free one); false, with the reason,
+  // when it cannot be.
+  bool bind(const std::string& address, int port, std::string& reason);
+  int port() const { return port_; }
+  // Answers until stop.
+  void listen();
+  // From any thread.
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int port_ = 0;
+};
+
+}  // namespace liaison
