@@ -126,10 +126,8 @@ void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
   const std::size_t width = rowCells(grid.width, keepOwn ? antennas.size() : 0);
   pipeRows(grid.height, width, threads, [&](unsigned worker, std::uint32_t row, Cell* cells) {
     ValidityWarnings* const mine = warnings ? &found[worker] : nullptr;
-    if (keepOwn)
-      computeAntennaRow(antennas, grid, mobile, choices, row, cells, cells + grid.width, mine);
-    else
-      computeRow(antennas, grid, mobile, choices, row, cells, mine);
+    computeRow(antennas, grid, mobile, choices, row, cells, keepOwn ? cells + grid.width : nullptr,
+               mine);
   }, take);
   if (warnings)
     for (const ValidityWarnings& mine : found) warnings->merge(mine);
