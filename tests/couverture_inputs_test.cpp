@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "antenna/pattern_file.h"
+#include "console/format.h"
 #include "couverture/arguments.h"
 #include "sites/inputs.h"
 #include "sites/message_text.h"

@@ -8,6 +8,7 @@
 #include "antenna/text_file.h"
 #include "antennes/pattern_source.h"
 #include "console/decimal.h"
+#include "console/format.h"
 
 namespace liaison {
 
@@ -23,11 +24,6 @@ constexpr std::uint64_t kHorizontalHeadingBytes = layout::kHorizontalHeadingByte
 constexpr std::uint64_t kVerticalHeadingBytes = layout::kVerticalHeadingBytes;
 constexpr std::uint64_t kEntries = layout::kEntries;
 constexpr std::size_t kMostFindings = 200;
-
-// "1 ligne", "2 lignes".
-std::string counted(std::uint64_t n, const std::string& noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
 
 void skipSpace(std::string_view text, std::size_t& at) {
   while (at < text.size() && isCSpace(text[at])) ++at;
@@ -63,7 +59,7 @@ std::string pairProblem(std::string_view text, int angle) {
 }
 
 std::string longLine(std::uint64_t characters) {
-  return counted(characters, "caractere") + " : " + std::to_string(kLongestLine) +
+  return counted(characters, "caractere", "caracteres") + " : " + std::to_string(kLongestLine) +
          " au plus attendus (une ligne plus longue est lue en plusieurs fois et "
          "decale tous les blocs suivants)";
 }
@@ -152,11 +148,13 @@ int checkPatternFile(const std::string& given, std::ostream& out, std::ostream& 
     if (k == kGainLine && !gainLine(text)) {
       finding("ligne « GAIN = nombre » attendue, « " + text + " » lu");
     } else if (k == kHorizontalHeading && bytes != kHorizontalHeadingBytes) {
-      finding("en-tete horizontal de " + counted(bytes, "octet") + " fin de ligne comprise : " +
+      finding("en-tete horizontal de " + counted(bytes, "octet", "octets") +
+              " fin de ligne comprise : " +
               std::to_string(kHorizontalHeadingBytes) + " attendus (le saut de " +
               std::to_string(kHorizontalHeadingBytes) + " octets le passe)");
     } else if (k == kVerticalHeading && bytes != kVerticalHeadingBytes) {
-      finding("en-tete vertical de " + counted(bytes, "octet") + " fin de ligne comprise : " +
+      finding("en-tete vertical de " + counted(bytes, "octet", "octets") +
+              " fin de ligne comprise : " +
               std::to_string(kVerticalHeadingBytes) + " attendus (le saut de " +
               std::to_string(kVerticalHeadingBytes) + " octets le passe)");
     } else if (k > kHorizontalHeading && k <= kHorizontalHeading + kEntries) {
@@ -174,7 +172,8 @@ int checkPatternFile(const std::string& given, std::ostream& out, std::ostream& 
   const std::uint64_t lastBlockLines = line < 2 ? 0 : (line - 2) % kLines + 1;
   if (!blocks.empty() && lastBlockLines != kLines)
     report.at(line, "le bloc " + std::to_string(blocks.size()) + " s'arrete apres " +
-                        counted(lastBlockLines, "ligne") + " : " + std::to_string(kLines) +
+                        counted(lastBlockLines, "ligne", "lignes") + " : " +
+                        std::to_string(kLines) +
                         " attendues (ses paires manquantes ne sont pas lues)");
 
   // Nothing to read: liaison and couverture refuse the file.
@@ -200,9 +199,9 @@ int checkPatternFile(const std::string& given, std::ostream& out, std::ostream& 
         break;
       }
     }
-    report.at(where, counted(static_cast<std::uint64_t>(source->count), "marqueur") + " " +
-                         std::string(layout::kMarker) + " pour " +
-                         counted(static_cast<std::uint64_t>(blockCount), "bloc") + " de " +
+    report.at(where, counted(static_cast<std::uint64_t>(source->count), "marqueur", "marqueurs") +
+                         " " + std::string(layout::kMarker) + " pour " +
+                         counted(static_cast<std::uint64_t>(blockCount), "bloc", "blocs") + " de " +
                          std::to_string(kLines) + " lignes : un par bloc attendu (" + which + ")");
   }
 

@@ -99,4 +99,8 @@ std::string xmlText(const std::string& text) {
   return out;
 }
 
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + ' ' + std::string(n == 1 ? one : many);
+}
+
 }  // namespace liaison

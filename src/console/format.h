@@ -2,7 +2,9 @@
 // shows is rounded exactly as C's "%.2f" rounds it.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace liaison {
 
@@ -21,5 +23,9 @@ std::string xmlText(const std::string& text);
 // A figure as the program shows it: "%.2f", or "indefini" when it is not
 // finite.
 std::string figure(float value);
+
+// "1 ligne indefinie", "0 lignes indefinies", "2 lignes indefinies": one
+// for 1 only, as French counts.
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many);
 
 }  // namespace liaison

@@ -65,8 +65,4 @@ std::string shownText(std::string_view bytes) {
   return shown;
 }
 
-std::string counted(std::uint64_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + ' ' + std::string(n == 1 ? one : many);
-}
-
 }  // namespace liaison

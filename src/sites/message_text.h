@@ -1,5 +1,5 @@
-// The words of couverture's messages that depend on what they show: the
-// bytes of an input file, which may be anything, and a count with its noun.
+// The bytes of an input file, which may be anything, as couverture's
+// messages show them.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,5 @@ inline constexpr std::size_t kShownCharacters = 40;
 // of no UTF-8 character) as '?'; beyond kShownCharacters characters, the
 // first ones and "...", kShownCharacters in all.
 std::string shownText(std::string_view bytes);
-
-// "1 ligne indefinie", "0 lignes indefinies", "2 lignes indefinies": one
-// for 1 only, as French counts.
-std::string counted(std::uint64_t n, std::string_view one, std::string_view many);
 
 }  // namespace liaison

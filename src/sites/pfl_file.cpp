@@ -6,6 +6,7 @@
 
 #include "console/command_line.h"
 #include "console/decimal.h"
+#include "console/format.h"
 #include "sites/message_text.h"
 #include "platform/raw_file.h"
 
