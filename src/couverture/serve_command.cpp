@@ -239,12 +239,10 @@ int serveMaps(const std::string& antennasPath, const ServeOptions& options, std:
     err << "couverture: " << reason << '\n';
     return 1;
   }
-  if (options.address != "127.0.0.1" && options.address != "localhost" && options.address != "::1")
+  if (!loopbackAddress(options.address))
     err << "couverture: avertissement : quiconque atteint " << options.address
         << " peut utiliser ce serveur\n";
-  const std::string host =
-      options.address.find(':') != std::string::npos ? "[" + options.address + "]" : options.address;
-  out << "Page de planification : http://" << host << ':' << server.port()
+  out << "Page de planification : http://" << hostName(options.address) << ':' << server.port()
       << "/ (Ctrl-C pour arreter)" << std::endl;
   signals.onSignal([&] { server.stop(); });
   server.listen();

@@ -25,19 +25,22 @@ constexpr const char* kJson = "application/json";
 // 421 Misdirected Request: the name the client used is not this server's.
 constexpr int kMisdirected = 421;
 
-bool loopback(const std::string& address) {
-  return address == "127.0.0.1" || address == "localhost" || address == "::1";
-}
-
 // The Host values that name this server.
 std::set<std::string> hostsOf(const std::string& address, int port) {
   const std::string p = ":" + std::to_string(port);
-  if (loopback(address)) return {"127.0.0.1" + p, "localhost" + p, "[::1]" + p};
-  if (address.find(':') != std::string::npos) return {"[" + address + "]" + p};
-  return {address + p};
+  if (loopbackAddress(address)) return {"127.0.0.1" + p, "localhost" + p, "[::1]" + p};
+  return {hostName(address) + p};
 }
 
 }  // namespace
+
+bool loopbackAddress(const std::string& address) {
+  return address == "127.0.0.1" || address == "localhost" || address == "::1";
+}
+
+std::string hostName(const std::string& address) {
+  return address.find(':') != std::string::npos ? "[" + address + "]" : address;
+}
 
 std::string errorJson(const std::string& message) {
   return nlohmann::json{{"erreur", message}}.dump();
@@ -83,9 +86,10 @@ PlanAnswer PlanServer::Impl::newestMap(const std::string& body) {
     latest = mine;
   }
   std::lock_guard<std::mutex> lock(mapping);
-  if (mine->load()) return {409, errorJson("carte remplacee par une demande plus recente")};
+  const PlanAnswer superseded{409, errorJson("carte remplacee par une demande plus recente")};
+  if (mine->load()) return superseded;
   PlanAnswer made = planner.map(body, *mine);
-  if (mine->load()) return {409, errorJson("carte remplacee par une demande plus recente")};
+  if (mine->load()) return superseded;
   return made;
 }
 

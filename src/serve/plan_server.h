@@ -26,6 +26,11 @@ struct Planner {
 
 constexpr std::size_t kMostBodyBytes = 1 << 20;  // 1 MiB
 
+// Whether an address is this machine's loopback, which only its own users reach.
+bool loopbackAddress(const std::string& address);
+// An address as a URL's host names it: an IPv6 address in brackets.
+std::string hostName(const std::string& address);
+
 // {"erreur": message}
 std::string errorJson(const std::string& message);
 // Bytes as base64 (RFC 4648), as JSON carries a picture.
