@@ -145,6 +145,7 @@ void writeGroundPoints(std::ostream& out, std::ostream& err, const std::vector<S
       undefined.note(pairs[a]);
     }
     const std::size_t best = bestAntenna(budgets);
+    if (options.best) options.best->push_back(best);
     for (std::size_t a = 0; a < antennas.size(); ++a) {
       if (options.bestOnly && a != best) continue;
       const GroundPair& pair = pairs[a];
@@ -188,6 +189,7 @@ void writePoints(std::ostream& out, std::ostream& err, const std::vector<SiteAnt
         warnings.check(pathLossInputs(antennas[a].antenna, mobile), m * antennas.size() + a);
     }
     const std::size_t best = bestAntenna(budgets);
+    if (options.best) options.best->push_back(best);
     for (std::size_t a = 0; a < antennas.size(); ++a) {
       if (options.bestOnly && a != best) continue;
       const LinkBudget& budget = budgets[a];

@@ -26,6 +26,8 @@ struct PointsOptions {
   // The mobiles without a place in the frame's range or on the ground,
   // when given: every figure of their rows undefined.
   const std::vector<bool>* unplaced = nullptr;
+  // When given: each mobile's best antenna, from 0, the row bestOnly keeps.
+  std::vector<std::size_t>* best = nullptr;
 };
 
 // The header, then a row per mobile and antenna (or per mobile); when a

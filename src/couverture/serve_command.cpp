@@ -126,7 +126,7 @@ class Planning {
     points.choices = options.choices;
     Mobile mobile;
     mobile.set(*request->point, options.mobile.gain, options.mobile.loss);
-    std::ostringstream rows, best, messages;
+    std::ostringstream rows, messages;
     std::optional<Ground> ground;
     std::vector<bool> unplaced{false};
     if (const std::optional<std::string> problem = placeCell(request->sites, mobile, ground, unplaced))
@@ -137,10 +137,13 @@ class Planning {
       points.itm = &options.itm;
     }
     points.unplaced = &unplaced;
+    std::vector<std::size_t> best;
+    points.best = &best;
     writePoints(rows, messages, request->sites, {mobile}, points);
-    points.bestOnly = true;
-    writePoints(best, messages, request->sites, {mobile}, points);
-    return {200, Json{{"lignes", lines(rows.str())}, {"meilleure", lines(best.str()).back()}}.dump()};
+    // The header, then a row per antenna: the best one's is the row that
+    // points --meilleure writes.
+    const std::vector<std::string> written = lines(rows.str());
+    return {200, Json{{"lignes", written}, {"meilleure", written.at(1 + best.at(0))}}.dump()};
   }
 
  private:
