@@ -67,13 +67,8 @@ SiteAntenna site(const Json& fields, std::size_t index, const PlanContext& conte
   const float x = number("x"), y = number("y"), z = number("z"), azimuth = number("azimut"),
               tilt = number("tilt"), frequency = number("frequence"), power = number("puissance"),
               loss = number("perte");
-  if (!validAzimuth(azimuth)) throw Refused{what + " : azimut " + shortest(azimuth) + " hors de [0, 360)"};
-  if (!validTilt(tilt)) throw Refused{what + " : tilt " + shortest(tilt) + " hors de [-90, 90]"};
-  if (const auto problem = heightWithoutValue(context.model, Parameter::AntennaHeight, double{z} * 1000))
+  if (const auto problem = antennaFiguresProblem(azimuth, tilt, z, context.model, context.heights))
     throw Refused{what + " : " + *problem};
-  if (context.heights)
-    if (const auto problem = outsideDomain(*context.heights, "de l'antenne", double{z} * 1000))
-      throw Refused{what + " : " + *problem};
   const Json& file = required(fields, "fichier", what);
   if (!file.is_string()) throw Refused{what + ", fichier : texte attendu"};
   const std::int64_t n = integerField(required(fields, "numero", what), what + ", numero");

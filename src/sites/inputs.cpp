@@ -142,15 +142,8 @@ bool antennaLine(const Where& where, const std::vector<std::string_view>& fields
       !number(where, fields[6], rule, "puissance", line.power) ||
       !number(where, fields[7], rule, "perte", line.loss))
     return false;
-  if (!validAzimuth(line.azimuth))
-    return where.fail("azimut " + shortest(line.azimuth) + " hors de [0, 360)");
-  if (!validTilt(line.tilt)) return where.fail("tilt " + shortest(line.tilt) + " hors de [-90, 90]");
-  // Metres as the link budget forms them.
-  if (const auto problem = heightWithoutValue(model, Parameter::AntennaHeight, double{line.z} * 1000))
+  if (const auto problem = antennaFiguresProblem(line.azimuth, line.tilt, line.z, model, heights))
     return where.fail(*problem);
-  if (heights)
-    if (const auto problem = outsideDomain(*heights, "de l'antenne", double{line.z} * 1000))
-      return where.fail(*problem);
   const std::optional<std::int64_t> n = wholeInteger(fields[9]);
   if (!n) return where.fail("numero : nombre entier attendu, " + guillemets(fields[9]) + " lu");
   line.number = *n;
@@ -206,6 +199,17 @@ CountedFile* patternsOf(const Where& where, PatternFiles& files, std::string_vie
 }
 
 }  // namespace
+
+std::optional<std::string> antennaFiguresProblem(float azimuth, float tilt, float z,
+                                                 PathLossModel model, const HeightDomain* heights) {
+  if (!validAzimuth(azimuth)) return "azimut " + shortest(azimuth) + " hors de [0, 360)";
+  if (!validTilt(tilt)) return "tilt " + shortest(tilt) + " hors de [-90, 90]";
+  // Metres as the link budget forms them.
+  if (auto problem = heightWithoutValue(model, Parameter::AntennaHeight, double{z} * 1000))
+    return problem;
+  if (heights) return outsideDomain(*heights, "de l'antenne", double{z} * 1000);
+  return std::nullopt;
+}
 
 std::optional<std::string> outsideDomain(const HeightDomain& domain, const char* what,
                                          double metres) {

@@ -64,6 +64,12 @@ std::optional<std::vector<SiteAntenna>> readAntennas(
 std::optional<std::string> outsideDomain(const HeightDomain& domain, const char* what,
                                          double metres);
 
+// What is wrong with an antenna's azimuth, tilt or height (z, km) for the
+// run's model and, when given, the heights a terrain model takes: the
+// checks of an ANTENNES line, in their order; nothing when all are right.
+std::optional<std::string> antennaFiguresProblem(float azimuth, float tilt, float z,
+                                                 PathLossModel model, const HeightDomain* heights);
+
 struct MobileDefaults {
   float gain = 0;  // dB, for lines of three fields
   float loss = 0;  // dB
