@@ -7,10 +7,16 @@ examples write, becomes a temporary folder of the run's own. A block
 ```text after a line <!-- sortie --> is the standard output of the example
 before it (CR LF read as LF, blanks at the ends of lines ignored, a line
 "..." standing for any number of lines). A marker that no block follows,
-and a tool that no example runs, are failures too."""
+and a tool that no example runs, are failures too. A marker
+<!-- exemple: FOLDER, premiere ligne --> is of a server's example, which
+runs until Ctrl-C: once its standard output holds a line, the example is
+sent SIGINT, and must end with status 130 within ten seconds; that line is
+its output."""
 import os
 import re
+import selectors
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -18,7 +24,7 @@ import tempfile
 from cli_support import Checks, snapshot
 
 TOOLS = ("liaison", "antennes", "couverture")
-MARKER = re.compile(r"<!--\s*exemple:\s*(\S+)\s*-->")
+MARKER = re.compile(r"<!--\s*exemple:\s*([^\s,]+)(,\s*premiere ligne)?\s*-->")
 OUTPUT = re.compile(r"<!--\s*sortie\s*-->")
 
 
@@ -59,7 +65,7 @@ def examples(readme):
                 shown, _ = fenced_block(lines, after + 1, "text")
                 if shown is None:
                     broken.append(f"README.md:{after + 1}: no ```text block after the marker")
-            found.append((number + 1, marker.group(1), script, shown))
+            found.append((number + 1, marker.group(1), script, shown, bool(marker.group(2))))
     for number, line in enumerate(lines):
         if OUTPUT.search(line) and number not in outputs:
             broken.append(f"README.md:{number + 1}: an output that follows no example")
@@ -73,6 +79,27 @@ def output_pattern(shown):
         parts.append(r"(?:[^\n]*\n)*?" if line.strip() == "..." else
                      re.escape(line.rstrip()) + r"\n")
     return re.compile("".join(parts))
+
+
+def first_line(script, cwd, environment):
+    """A server's example run until its first line of standard output,
+    then sent SIGINT as Ctrl-C would: (status, that line, standard error);
+    a status of None when it gave no line within 60 s or did not end
+    within 10 s of the signal."""
+    with subprocess.Popen(["bash", "-e", "-o", "pipefail", "-c", script], cwd=cwd,
+                          env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, start_new_session=True) as run:
+        chooser = selectors.DefaultSelector()
+        chooser.register(run.stdout, selectors.EVENT_READ)
+        line = run.stdout.readline() if chooser.select(timeout=60) else b""
+        os.killpg(run.pid, signal.SIGINT)
+        try:
+            status = run.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(run.pid, signal.SIGKILL)
+            run.wait()
+            status = None
+        return (status if line else None), line, run.stderr.read()
 
 
 def normalised(output):
@@ -92,7 +119,7 @@ def main():
     used = set()
     environment = dict(os.environ)
     environment["PATH"] = os.path.abspath(tools_folder) + os.pathsep + environment.get("PATH", "")
-    for line, folder, script, shown in found:
+    for line, folder, script, shown, server in found:
         used.update(tool for tool in TOOLS if re.search(rf"(^|[\s|;(]){tool}\b", script, re.M))
         with tempfile.TemporaryDirectory() as scratch:
             copy = os.path.join(scratch, "projet", folder)
@@ -101,18 +128,27 @@ def main():
             outputs = os.path.join(scratch, "tmp")
             os.mkdir(outputs)
             text = script.replace("/tmp/", outputs + "/")
-            run = subprocess.run(["bash", "-e", "-o", "pipefail", "-c", text], cwd=copy,
-                                 env=environment, stdin=subprocess.DEVNULL,
-                                 capture_output=True, timeout=120)
             where = f"README.md:{line} (from {folder})"
-            if run.returncode != 0:
-                check.fail(f"{where}: status {run.returncode}\n{script}"
-                           f"{run.stderr.decode('utf-8', 'replace')[:2000]}")
+            if server:
+                # bash, signalled too, either ends with the server's 130 or
+                # is itself ended by the signal once the server has ended.
+                status, stdout, stderr = first_line(text, copy, environment)
+                if status == -signal.SIGINT:
+                    status = 128 + signal.SIGINT
+                expected = 128 + signal.SIGINT
+            else:
+                run = subprocess.run(["bash", "-e", "-o", "pipefail", "-c", text], cwd=copy,
+                                     env=environment, stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=120)
+                status, stdout, stderr, expected = run.returncode, run.stdout, run.stderr, 0
+            if status != expected:
+                check.fail(f"{where}: status {status}, {expected} expected\n{script}"
+                           f"{stderr.decode('utf-8', 'replace')[:2000]}")
             if snapshot(copy) != before:
                 check.fail(f"{where}: the example changed or wrote files in {folder}/")
-            if shown is not None and not output_pattern(shown).fullmatch(normalised(run.stdout)):
+            if shown is not None and not output_pattern(shown).fullmatch(normalised(stdout)):
                 check.fail(f"{where}: the output differs from the one shown:\n"
-                           f"{normalised(run.stdout)[:3000]}")
+                           f"{normalised(stdout)[:3000]}")
     for tool in TOOLS:
         if tool not in used:
             check.fail(f"no runnable example of {tool} in the README")
