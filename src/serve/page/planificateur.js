@@ -286,13 +286,13 @@
       const edges = bounds(edgesOf(answer, options, apercu, image));
       if (overlay) overlay.remove();
       overlay = L.imageOverlay(image.src, edges, {className: 'couche-carte couverture', opacity: 0.78,
-                                                  interactive: false}).addTo(map);
+                                                  interactive: false, pane: 'couverture'}).addTo(map);
       if (relief) relief.remove();
       relief = answer.relief
         ? L.imageOverlay('data:image/png;base64,' + answer.relief, edges,
-                         {className: 'couche-carte relief', interactive: false}).addTo(map)
+                         {className: 'couche-carte relief', interactive: false, pane: 'relief'})
+          .addTo(map)
         : null;
-      if (relief) relief.bringToBack();
     });
     image.src = 'data:image/png;base64,' + answer.png;
     if (contour) contour.remove();
@@ -905,6 +905,10 @@
     chosen = sites.length ? 0 : -1;
     map = L.map('carte', {crs: L.CRS.Simple, minZoom: -6, maxZoom: 12, zoomSnap: 0.25,
                           attributionControl: false, zoomControl: true, boxZoom: false});
+    // The pictures under the lines and markers: the relief, then the map
+    // over it, both below Leaflet's overlay pane (z-index 400).
+    map.createPane('relief').style.zIndex = '300';
+    map.createPane('couverture').style.zIndex = '350';
     legendControl();
     map.fitBounds(bounds(startZone()), {animate: false});
     scaleControl();
