@@ -3,8 +3,11 @@
 // couverture serve on a free port: the page loads with its key and makes
 // no request beyond this machine; dragging a site changes the map and the
 // saved ANTENNES holds its new place; after its azimuth is turned, a
-// clicked cell's rows are couverture points' for that mobile.  What needs
-// a part of the API this server lacks is skipped, with its reason.
+// clicked cell's rows are couverture points' for that mobile; undo and
+// redo; then on the shipped relief sample under ITM, the hillshade, a
+// cell's rows against points on the same ground, its profile and the
+// pointer's latitude and longitude.  What needs a part of the API this
+// server lacks is skipped, with its reason.
 //
 // usage: planner_test.js COUVERTURE SOURCE_FOLDER WORK_FOLDER CHROMIUM
 // (WORK_FOLDER holds node_modules/playwright-core; the screenshots go there)
@@ -40,8 +43,8 @@ function antennesText(sites) {
   return sites.map((s) => FIELDS.map((f) => String(s[f])).join(' ') + '\n').join('');
 }
 
-function startServer(folder, args) {
-  const server = spawn(couverture, ['serve', 'sites.txt', '--port', '0'].concat(args),
+function startServer(folder, antennes, args) {
+  const server = spawn(couverture, ['serve', antennes, '--port', '0'].concat(args),
                        {cwd: folder, stdio: ['ignore', 'pipe', 'inherit']});
   return new Promise((resolve, reject) => {
     let text = '';
@@ -79,33 +82,62 @@ async function fieldValue(page, id) {
   return page.$eval('#' + id, (e) => e.value);
 }
 
+// A page of its own, every request beyond this machine refused and kept,
+// and the errors it shows.
+async function openPage(browser, url) {
+  const context = await browser.newContext({viewport: {width: 1280, height: 800}, acceptDownloads: true});
+  const page = await context.newPage();
+  const outside = [];
+  await page.route('**/*', (route) => {
+    const asked = route.request().url();
+    const host = new URL(asked).hostname;
+    if (['127.0.0.1', 'localhost', '[::1]'].includes(host) || asked.startsWith('data:') ||
+        asked.startsWith('blob:')) return route.continue();
+    outside.push(asked);
+    return route.abort();
+  });
+  const problems = [];
+  page.on('pageerror', (e) => problems.push('page: ' + e.message));
+  page.on('console', (m) => {
+    // A 4xx the page reads and answers is no fault of the page's.
+    if (m.type() === 'error' && !m.text().startsWith('Failed to load resource'))
+      problems.push('console: ' + m.text());
+  });
+  await page.goto(url);
+  await page.waitForSelector('body[data-pret="1"]', {timeout: WAIT_MS});
+  await waitForNewMap(page, null);
+  const etat = await page.evaluate(() => fetch('/api/etat').then((r) => r.json()));
+  return {page, outside, problems, etat};
+}
+
+function checkClean(opened, what) {
+  check(opened.outside.length === 0, what + ': no request beyond this machine ' + opened.outside.join(' '));
+  check(opened.problems.length === 0, what + ': no error in the page ' + opened.problems.join(' | '));
+}
+
 async function main() {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'planificateur-'));
-  fs.copyFileSync(path.join(source, 'data', 'exemple.txt'), path.join(folder, 'exemple.txt'));
-  fs.writeFileSync(path.join(folder, 'sites.txt'), SITES);
-  const {server, url} = await startServer(folder, ['--pas', '0.05', '--fils', '2']);
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   const browser = await chromium.launch({executablePath: chromiumPath, headless: true,
                                          args: args.concat(['--no-proxy-server'])});
   try {
-    const context = await browser.newContext({viewport: {width: 1280, height: 800},
-                                              acceptDownloads: true});
-    const page = await context.newPage();
-    const outside = [];
-    await page.route('**/*', (route) => {
-      const host = new URL(route.request().url()).hostname;
-      if (['127.0.0.1', 'localhost', '[::1]'].includes(host) || route.request().url().startsWith('data:') ||
-          route.request().url().startsWith('blob:')) return route.continue();
-      outside.push(route.request().url());
-      return route.abort();
-    });
-    const problems = [];
-    page.on('pageerror', (e) => problems.push('page: ' + e.message));
-    page.on('console', (m) => {
-      // A 4xx the page reads and answers is no fault of the page's.
-      if (m.type() === 'error' && !m.text().startsWith('Failed to load resource'))
-        problems.push('console: ' + m.text());
-    });
+    await onThePlane(browser);
+    await onTheRelief(browser);
+  } finally {
+    await browser.close();
+  }
+  if (skipped.length) console.log(`skipped (the server lacks them): ${skipped.length}`);
+  console.log(failures.length ? `browser: ${failures.length} failed` : 'browser: ok');
+  return failures.length ? 1 : 0;
+}
+
+async function onThePlane(browser) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'planificateur-'));
+  fs.copyFileSync(path.join(source, 'data', 'exemple.txt'), path.join(folder, 'exemple.txt'));
+  fs.writeFileSync(path.join(folder, 'sites.txt'), SITES);
+  const {server, url} = await startServer(folder, 'sites.txt', ['--pas', '0.05', '--fils', '2']);
+  try {
+    const opened = await openPage(browser, url);
+    const {page, etat} = opened;
     // The last cell the server answered, with the request that asked it.
     let lastCell = null;
     page.on('response', async (response) => {
@@ -117,10 +149,6 @@ async function main() {
       }
     });
 
-    await page.goto(url);
-    await page.waitForSelector('body[data-pret="1"]', {timeout: WAIT_MS});
-    await waitForNewMap(page, null);
-    const etat = await page.evaluate(() => fetch('/api/etat').then((r) => r.json()));
     await page.screenshot({path: path.join(work, 'planificateur-depart.png')});
     check((await page.$$('[data-site]')).length === 2, 'a marker for each of the 2 sites');
     const summary = await page.$eval('#resume', (e) => e.textContent);
@@ -222,11 +250,11 @@ async function main() {
                      point.concat(point.length === 2 ? [etat.options.z] : []).map(String).join(',');
       fs.writeFileSync(path.join(folder, 'changed.txt'), antennesText(sent.sites));
       const typed = ['points', 'changed.txt', '--mobile', mobile];
-      const rows = execFileSync(couverture, typed, {cwd: folder}).toString().trim().split(/\r?\n/);
+      const rows = execFileSync(couverture, typed, {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']}).toString().trim().split(/\r?\n/);
       check(sent.sites[1].azimut === azimuth1, 'the cell asked with the turned azimuth');
       check(JSON.stringify(shown) === JSON.stringify(rows),
             `the cell's rows are couverture points' for --mobile ${mobile}:\n${shown.join('\n')}\nagainst\n${rows.join('\n')}`);
-      const chosen = execFileSync(couverture, typed.concat(['--meilleure']), {cwd: folder})
+      const chosen = execFileSync(couverture, typed.concat(['--meilleure']), {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']})
         .toString().trim().split(/\r?\n/).pop();
       check(best >= 0 && shown[1 + best] === chosen, `the best row marked: ${best} ${chosen}`);
       if (lastCell.answer.profil === undefined) skip('the profile picture: /api/cellule has no "profil" yet');
@@ -239,16 +267,79 @@ async function main() {
     await page.keyboard.press('Control+y');
     check(Number(await fieldValue(page, 'champ-azimut')) === azimuth1, 'Ctrl-Y turns it again');
 
-    check(outside.length === 0, 'no request beyond this machine: ' + outside.join(' '));
-    check(problems.length === 0, 'no error in the page: ' + problems.join(' | '));
+    checkClean(opened, 'on the plane');
   } finally {
-    await browser.close();
     server.kill('SIGTERM');
     fs.rmSync(folder, {recursive: true, force: true});
   }
-  if (skipped.length) console.log(`skipped (the server lacks them): ${skipped.length}`);
-  console.log(failures.length ? `browser: ${failures.length} failed` : 'browser: ok');
-  return failures.length ? 1 : 0;
+}
+
+// The shipped relief sample under ITM, on latitudes and longitudes: the
+// relief under the map, a cell's three rows those of points on the same
+// ground, its profile, the pointer's latitude and longitude.
+async function onTheRelief(browser) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'planificateur-'));
+  for (const name of ['exemple.txt', 'relief.tif', 'sites_terrain.txt'])
+    fs.copyFileSync(path.join(source, 'data', name), path.join(folder, name));
+  const ground = ['--terrain', 'relief.tif', '--modele', 'itm'];
+  const {server, url} = await startServer(folder, 'sites_terrain.txt',
+                                          ['--geo', '--pas', '0.25', '--z', '0.0015'].concat(ground));
+  try {
+    const opened = await openPage(browser, url);
+    const {page, etat} = opened;
+    let lastCell = null;
+    page.on('response', async (response) => {
+      if (!response.url().endsWith('/api/cellule') || response.status() !== 200) return;
+      try {
+        lastCell = {asked: JSON.parse(response.request().postData()), answer: await response.json()};
+      } catch (e) {
+        // A response of a page already closed.
+      }
+    });
+    check((await page.$$('[data-site]')).length === 3, 'relief: a marker for each of the 3 sites');
+    if ((await page.$$('img.relief')).length === 1) check(true, 'relief: the hillshade under the map');
+    else skip('relief: /api/carte gives no "relief" yet');
+    const mapBox = await (await page.$('#carte')).boundingBox();
+    const at = [mapBox.x + mapBox.width * 0.4, mapBox.y + mapBox.height * 0.5];
+    await page.mouse.move(at[0], at[1]);
+    await page.mouse.click(at[0], at[1]);
+    await page.waitForSelector('#cellule-table tbody tr', {timeout: WAIT_MS});
+    await page.waitForTimeout(600);
+    await page.screenshot({path: path.join(work, 'planificateur-relief.png')});
+    const shown = await page.$$eval('#cellule-table tr', (rows) => rows.map(
+      (r) => [...r.children].map((c) => c.textContent).join(',')));
+    check(lastCell !== null && shown.length === 4, 'relief: the cell answered, a row an antenna');
+    if (lastCell) {
+      const sent = lastCell.asked;
+      fs.writeFileSync(path.join(folder, 'changed.txt'), antennesText(sent.sites));
+      // The frame's sites: in latitude and longitude once the server gives
+      // them so (its "repere"), else in km of the frame of the first site.
+      const geo = etat.repere && etat.repere.coordonnees === 'geo';
+      const mobile = lastCell.answer.mobile || sent.point.map(String).join(',');
+      const typed = ['points', 'changed.txt', '--mobile', mobile]
+        .concat(geo ? ['--geo'] : ['--origine', '45.2333,5.0917']).concat(ground);
+      const rows = execFileSync(couverture, typed, {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']}).toString().trim().split(/\r?\n/);
+      check(JSON.stringify(shown) === JSON.stringify(rows),
+            `relief: the cell's rows are couverture points' for --mobile ${mobile}:\n${shown.join('\n')}\n` +
+            `against\n${rows.join('\n')}`);
+      if (lastCell.answer.profil === undefined) {
+        skip('relief: /api/cellule has no "profil" yet');
+      } else {
+        const drawn = await page.$eval('#cellule-profil', (img) => !img.hidden && img.naturalWidth > 0);
+        check(drawn, 'relief: the profile drawn from its SVG');
+      }
+    }
+    const readout = await page.$eval('.position', (e) => e.textContent);
+    const asked = await page.evaluate(() => fetch('/api/position', {
+      method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({km: [0, 0]}),
+    }).then((r) => r.status));
+    if (asked === 404) skip('relief: no /api/position yet for the pointer\'s latitude and longitude');
+    else check(/°.*sol/.test(readout), 'relief: the pointer\'s latitude, longitude and ground: ' + readout);
+    checkClean(opened, 'on the relief');
+  } finally {
+    server.kill('SIGTERM');
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
 }
 
 main().then((status) => process.exit(status), (error) => {
