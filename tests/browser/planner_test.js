@@ -267,6 +267,19 @@ async function onThePlane(browser) {
     await page.keyboard.press('Control+y');
     check(Number(await fieldValue(page, 'champ-azimut')) === azimuth1, 'Ctrl-Y turns it again');
 
+    // A site switched off is left out of the map and of the cell's rows.
+    await page.selectOption('#site-choix', '0');
+    const before3 = await mapPicture(page);
+    await page.click('#site-actif');
+    await waitForNewMap(page, before3);
+    await page.waitForFunction(() => document.querySelectorAll('#cellule-table tbody tr').length === 1,
+                               null, {timeout: WAIT_MS}).catch(() => {});
+    const left = await page.$$eval('#cellule-table tbody tr', (rows) => rows.length);
+    check(left === 1 && lastCell && lastCell.asked.sites.length === 1 &&
+          lastCell.asked.sites[0].azimut === azimuth1,
+          `the switched-off site left out: ${left} row, ${lastCell && lastCell.asked.sites.length} site asked`);
+    check(await page.$eval('[data-site="1"]', (e) => e.classList.contains('eteint')),
+          "the switched-off site's marker dimmed");
     checkClean(opened, 'on the plane');
   } finally {
     server.kill('SIGTERM');
