@@ -16,6 +16,20 @@
   const ARROW_PIXELS = 48;
   // The scale bar's most width, in pixels.
   const SCALE_PIXELS = 120;
+  // The map over the relief: the hillshade shows through it.
+  const MAP_OPACITY = 0.78;
+  // carte's default zone: the sites' box widened by this (kDefaultMargin).
+  const DEFAULT_MARGIN_KM = 5;
+  // A view's step widened a little past the bound on cells, so that the
+  // server's rounding of the columns and rows cannot pass it.
+  const STEP_MARGIN = 1.01;
+  // The step of the finite differences that place typed coordinates.
+  const PROBE_KM = 0.1;
+  // Newton's steps for them: the frame is smooth, a few suffice.
+  const NEWTON_STEPS = 4;
+  // The panes of the pictures, under Leaflet's overlay pane (400).
+  const RELIEF_PANE_Z = '300';
+  const MAP_PANE_Z = '350';
   // The fields of an ANTENNES line, in its order: what a site sends.
   const SITE_FIELDS = ['x', 'y', 'z', 'azimut', 'tilt', 'frequence', 'puissance', 'perte',
                        'fichier', 'numero'];
@@ -133,8 +147,7 @@
 
   function startZone() {
     if (etat.options && etat.options.zone) return etat.options.zone;
-    // carte's default: the sites' box widened by 5 km.
-    const margin = 5;
+    const margin = DEFAULT_MARGIN_KM;
     const xs = sites.map((s) => kmOf(s)[0]);
     const ys = sites.map((s) => kmOf(s)[1]);
     return [Math.min(...xs) - margin, Math.max(...xs) + margin,
@@ -156,8 +169,8 @@
       return (await r.json()).coordonnees;
     };
     let km = from.slice();
-    const probe = 0.1;
-    for (let step = 0; step < 4; ++step) {
+    const probe = PROBE_KM;
+    for (let step = 0; step < NEWTON_STEPS; ++step) {
       const c = await at(km);
       const cx = await at([km[0] + probe, km[1]]);
       const cy = await at([km[0], km[1] + probe]);
@@ -285,7 +298,7 @@
       }
       const edges = bounds(edgesOf(answer, options, apercu, image));
       if (overlay) overlay.remove();
-      overlay = L.imageOverlay(image.src, edges, {className: 'couche-carte couverture', opacity: 0.78,
+      overlay = L.imageOverlay(image.src, edges, {className: 'couche-carte couverture', opacity: MAP_OPACITY,
                                                   interactive: false, pane: 'couverture'}).addTo(map);
       if (relief) relief.remove();
       relief = answer.relief
@@ -357,7 +370,7 @@
     // About a cell a screen pixel, within the server's bound.
     let pas = (b.getEast() - b.getWest()) / Math.max(1, size.x);
     const cells = Math.ceil((zone[1] - zone[0]) / pas) * Math.ceil((zone[3] - zone[2]) / pas);
-    if (cells > MOST_CELLS) pas *= Math.sqrt(cells / MOST_CELLS) * 1.01;
+    if (cells > MOST_CELLS) pas *= Math.sqrt(cells / MOST_CELLS) * STEP_MARGIN;
     view = {zone, pas};
     requestMap();
   }
@@ -905,10 +918,9 @@
     chosen = sites.length ? 0 : -1;
     map = L.map('carte', {crs: L.CRS.Simple, minZoom: -6, maxZoom: 12, zoomSnap: 0.25,
                           attributionControl: false, zoomControl: true, boxZoom: false});
-    // The pictures under the lines and markers: the relief, then the map
-    // over it, both below Leaflet's overlay pane (z-index 400).
-    map.createPane('relief').style.zIndex = '300';
-    map.createPane('couverture').style.zIndex = '350';
+    // The pictures under the lines and markers: the relief, then the map over it.
+    map.createPane('relief').style.zIndex = RELIEF_PANE_Z;
+    map.createPane('couverture').style.zIndex = MAP_PANE_Z;
     legendControl();
     map.fitBounds(bounds(startZone()), {animate: false});
     scaleControl();
