@@ -390,13 +390,19 @@
     return L.latLng(km[1] + r * Math.cos(t), km[0] + r * Math.sin(t));
   }
 
+  // A site's marker; the sites of one mast share it, all their numbers
+  // on the top one (the last drawn).
   function siteIcon(i) {
     const s = sites[i];
-    const label = element('span', i + 1);
+    const km = kmOf(s);
+    const here = sites.map((t, k) => k).filter((k) => kmOf(sites[k])[0] === km[0] &&
+                                                      kmOf(sites[k])[1] === km[1]);
+    const label = element('span', here.map((k) => k + 1).join('·'));
+    const width = 10 + 8 * label.textContent.length;
     let className = 'site';
     if (i === chosen) className += ' choisi';
     if (s.actif === false) className += ' eteint';
-    return L.divIcon({html: label, className, iconSize: [18, 18]});
+    return L.divIcon({html: label, className, iconSize: [Math.max(18, width), 18]});
   }
 
   function drawMarkers() {
