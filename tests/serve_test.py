@@ -185,8 +185,7 @@ def main():
             status, _ = server.ask("POST", "/api/cellule", {"sites": sites, "point": [0, 1, 0]},
                                    headers={"Origin": f"http://{host}:{server.port}"})
             check(status == 200, f"Origin http://{host}: {status}")
-        status, page = server.ask("GET", "/")
-        check(status == 200 and "Planification" in page, f"page: {status}")
+        check_page(server)
         check_cells(server, couverture, folder.name, sites)
         turned = [dict(sites[0], azimut=45.0, tilt=-4.5), dict(sites[1], puissance=30.0, numero=3)]
         check_cells(server, couverture, folder.name, turned)
@@ -213,6 +212,51 @@ def main():
         check(refused.returncode == 2 and b"--port" in refused.stderr, f"--port 65536: {refused}")
         check_relief(couverture, source, folder.name)
     return check.verdict("serve")
+
+
+# Debian's Leaflet (libjs-leaflet), which couverture serves as it is.
+LEAFLET = "/usr/share/javascript/leaflet"
+PAGE_POLICY = "default-src 'self'; img-src 'self' data: blob:"
+
+
+def fetch(server, path, method="GET"):
+    """The status, the headers and the bytes of a GET or HEAD."""
+    connection = http.client.HTTPConnection(server.address, server.port, timeout=60)
+    try:
+        connection.request(method, path, headers={"Host": f"{server.address}:{server.port}"})
+        response = connection.getresponse()
+        return response.status, {k.lower(): v for k, v in response.getheaders()}, response.read()
+    finally:
+        connection.close()
+
+
+def check_page(server):
+    """The page's files at their fixed paths, with their type, no caching
+    and the page's policy; Leaflet's bytes those of Debian's package; any
+    other path a 404 in JSON."""
+    images = sorted(n for n in os.listdir(os.path.join(LEAFLET, "images")) if n.endswith(".png"))
+    served = [("/", "text/html; charset=utf-8", None), ("/planificateur.js", "text/javascript; charset=utf-8", None),
+              ("/planificateur.css", "text/css; charset=utf-8", None),
+              ("/leaflet/leaflet.js", "text/javascript; charset=utf-8", "leaflet.js"),
+              ("/leaflet/leaflet.css", "text/css; charset=utf-8", "leaflet.css")]
+    served += [(f"/leaflet/images/{n}", "image/png", f"images/{n}") for n in images]
+    for path, kind, debian in served:
+        status, headers, body = fetch(server, path)
+        check(status == 200 and headers.get("content-type") == kind and headers.get("cache-control") == "no-cache"
+              and headers.get("content-security-policy") == PAGE_POLICY,
+              f"page file {path}: {status} {headers}")
+        if debian:
+            with open(os.path.join(LEAFLET, debian), "rb") as f:
+                check(body == f.read(), f"page file {path}: Debian's bytes")
+    status, _, body = fetch(server, "/")
+    page = body.decode()
+    check('src="/planificateur.js"' in page and "<script>" not in page and "Planification" in page,
+          "the page: its script from its own file, none inline")
+    for path in ("/planificateurXjs", "/planificateur.js/", "/leaflet/leaflet.min.js", "/leaflet/images/absent.png",
+                 "/leaflet/../planificateur.js", "/index.html", "/leaflet/", "//planificateur.js"):
+        status, headers, body = fetch(server, path)
+        check(status == 404 and headers.get("content-type") == "application/json"
+              and "erreur" in json.loads(body), f"not a page file {path}: {status} {body[:80]!r}")
 
 
 def check_address(couverture, folder):

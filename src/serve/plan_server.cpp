@@ -2,23 +2,20 @@
 
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include "serve/page_files.h"
 
 namespace liaison {
 
 namespace {
 
-const char* const kPage =
-    "<!DOCTYPE html>\n"
-    "<html lang=\"fr\">\n"
-    "<head><meta charset=\"utf-8\"><title>couverture : planification</title></head>\n"
-    "<body>\n"
-    "<h1>Planification de couverture</h1>\n"
-    "<p>Le serveur de couverture repond : son API est sous /api/ (etat, carte, cellule).</p>\n"
-    "</body>\n"
-    "</html>\n";
+// The page runs only its own scripts and styles and reaches only this
+// server; its pictures come as data: and blob: URLs.
+constexpr const char* kPagePolicy = "default-src 'self'; img-src 'self' data: blob:";
 
 constexpr const char* kJson = "application/json";
 
@@ -30,6 +27,17 @@ std::set<std::string> hostsOf(const std::string& address, int port) {
   const std::string p = ":" + std::to_string(port);
   if (loopbackAddress(address)) return {"127.0.0.1" + p, "localhost" + p, "[::1]" + p};
   return {hostName(address) + p};
+}
+
+// httplib routes by regular expression: a path matched as itself only
+// ("/planificateur.js", not "/planificateurXjs").
+std::string exactPath(std::string_view path) {
+  std::string pattern;
+  for (const char c : path) {
+    if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
 }
 
 }  // namespace
@@ -119,9 +127,15 @@ void PlanServer::Impl::routes() {
                                     : response.status == 404 ? "adresse inconnue" : "requete refusee";
     response.set_content(errorJson(message), kJson);
   });
-  http.Get("/", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(kPage, "text/html; charset=utf-8");
-  });
+  // Each file of the page at its one path; any other path is a 404.
+  for (const PageFile& file : pageFiles())
+    http.Get(exactPath(file.path), [file](const httplib::Request&, httplib::Response& response) {
+      // A page rebuilt into a newer couverture is fetched again.
+      response.set_header("Cache-Control", "no-cache");
+      response.set_header("Content-Security-Policy", kPagePolicy);
+      response.set_header("X-Content-Type-Options", "nosniff");
+      response.set_content(file.bytes.data(), file.bytes.size(), std::string(file.type));
+    });
   http.Get("/api/etat", [this](const httplib::Request&, httplib::Response& response) {
     response.set_content(planner.state(), kJson);
   });

@@ -1,4 +1,4 @@
-// The planner's HTTP side: its own placeholder page and its API, behind
+// The planner's HTTP side: its page (src/serve/page/) and its API, behind
 // the guards of a server that anyone on the machine may reach (the Host
 // against DNS rebinding, the Origin of every POST, bounded bodies).
 #pragma once

@@ -1,0 +1,945 @@
+// The planner's page: it holds the whole state (the sites, the map's
+// options, the view) and sends it with each request; the server keeps no
+// one's state.  Every text is put in by textContent, every picture by a
+// data: or blob: URL, so that nothing the server or a file says is ever
+// read as markup.
+(function () {
+  'use strict';
+
+  // The server's bound on one map's cells (kMostPlanCells).
+  const MOST_CELLS = 4194304;
+  // A change shows a map at four times the step first, then the full one.
+  const PREVIEW_STEP = 4;
+  // The pointer's ground readout asks the server at most this often.
+  const POSITION_EVERY_MS = 250;
+  // The azimuth's arrow, in screen pixels whatever the zoom.
+  const ARROW_PIXELS = 48;
+  // The scale bar's most width, in pixels.
+  const SCALE_PIXELS = 120;
+  // The map over the relief: the hillshade shows through it.
+  const MAP_OPACITY = 0.78;
+  // carte's default zone: the sites' box widened by this (kDefaultMargin).
+  const DEFAULT_MARGIN_KM = 5;
+  // A view's step widened a little past the bound on cells, so that the
+  // server's rounding of the columns and rows cannot pass it.
+  const STEP_MARGIN = 1.01;
+  // The step of the finite differences that place typed coordinates.
+  const PROBE_KM = 0.1;
+  // Newton's steps for them: the frame is smooth, a few suffice.
+  const NEWTON_STEPS = 4;
+  // The panes of the pictures, under Leaflet's overlay pane (400).
+  const RELIEF_PANE_Z = '300';
+  const MAP_PANE_Z = '350';
+  // The fields of an ANTENNES line, in its order: what a site sends.
+  const SITE_FIELDS = ['x', 'y', 'z', 'azimut', 'tilt', 'frequence', 'puissance', 'perte',
+                       'fichier', 'numero'];
+  // carte's --modele names: the path-loss models, and those that read the ground.
+  const PLANE_MODELS = ['espace-libre', 'hata-urbain', 'hata-grande-ville', 'hata-suburbain',
+                        'hata-rural'];
+  const GROUND_MODELS = ['deygout', 'itm'];
+  // carte's --arriere names.
+  const BACK_HALVES = [['y', 'y (comme liaison)'], ['azimut', 'azimut (à plus de 90°)']];
+  // carte's ITM options, by their names without "--"; a choice's values as carte reads them.
+  const ITM_CHOICES = {
+    climat: ['equatorial', 'continental-subtropical', 'maritime-subtropical', 'desertique',
+             'continental-tempere', 'maritime-tempere-terre', 'maritime-tempere-mer'],
+    polarisation: ['verticale', 'horizontale'],
+  };
+  const ITM_UNITS = {
+    permittivite: '', conductivite: 'S/m', ns: 'N', refractivite: 'N', temps: '%', lieux: '%',
+    situations: '%', fiabilite: '%', confiance: '%', variabilite: '',
+  };
+  const DOWNLOADS = [['antennes', 'ANTENNES'], ['svg', 'SVG'], ['png', 'PNG'], ['csv', 'CSV'],
+                     ['geotiff', 'GeoTIFF'], ['kmz', 'KMZ']];
+  const EARTH_ONLY = new Set(['geotiff', 'kmz']);
+
+  const $ = (id) => document.getElementById(id);
+
+  // The state the page holds.
+  let etat = null;
+  let sites = [];          // each: the ANTENNES fields, km: [x, y], actif
+  let chosen = -1;         // the selected site's index
+  let asked = {};          // the map's options the user changed
+  let view = null;         // {zone, pas} once the user moved the view
+  const undone = [];
+  const redone = [];
+
+  // What the page shows.
+  let map = null;
+  let overlay = null;
+  let relief = null;
+  let contour = null;
+  let legend = null;
+  let mapping = null;      // the running map's AbortController
+  let celling = null;      // the running cell's
+  let lastPoint = null;    // the last clicked cell, km
+  let positionsMissing = false;
+  const markers = [];      // per site: {site, tip, line}
+
+  // ---- Messages
+
+  function say(text, info) {
+    const m = $('message');
+    m.textContent = text || '';
+    m.className = info ? 'info' : '';
+  }
+
+  function element(tag, text, className) {
+    const e = document.createElement(tag);
+    if (text !== undefined && text !== null) e.textContent = String(text);
+    if (className) e.className = className;
+    return e;
+  }
+
+  // ---- The server
+
+  async function post(path, body, signal) {
+    return fetch(path, {
+      method: 'POST',
+      headers: {'Content-Type': 'application/json'},
+      body: JSON.stringify(body),
+      signal,
+    });
+  }
+
+  async function answerOf(response) {
+    try {
+      return await response.json();
+    } catch (e) {
+      return {erreur: 'réponse illisible du serveur (' + response.status + ')'};
+    }
+  }
+
+  // ---- The frame
+
+  function kind() {
+    return (etat.repere && etat.repere.coordonnees) || 'km';
+  }
+
+  function kmOf(site) {
+    return site.km || [site.x, site.y];
+  }
+
+  function fieldsOf(site) {
+    const sent = {};
+    for (const f of SITE_FIELDS) sent[f] = site[f];
+    return sent;
+  }
+
+  // The switched-off sites are left out of every request: the map, the
+  // cell and the files are those of the sites on.
+  function activeSites() {
+    return sites.filter((s) => s.actif !== false);
+  }
+
+  function sentSites() {
+    return activeSites().map(fieldsOf);
+  }
+
+  function sentOptions() {
+    const sent = Object.assign({}, asked);
+    if (view) {
+      sent.zone = view.zone;
+      sent.pas = view.pas;
+    }
+    return sent;
+  }
+
+  function startZone() {
+    if (etat.options && etat.options.zone) return etat.options.zone;
+    const margin = DEFAULT_MARGIN_KM;
+    const xs = sites.map((s) => kmOf(s)[0]);
+    const ys = sites.map((s) => kmOf(s)[1]);
+    return [Math.min(...xs) - margin, Math.max(...xs) + margin,
+            Math.min(...ys) - margin, Math.max(...ys) + margin];
+  }
+
+  function bounds(zone) {
+    return L.latLngBounds([zone[2], zone[0]], [zone[3], zone[1]]);
+  }
+
+  // The frame's km from the file's coordinates: on the plane they are
+  // the same; elsewhere found from /api/position by Newton's steps on
+  // its answer, from the site's last known place.
+  async function placeTyped(site, from) {
+    if (kind() === 'km') return [site.x, site.y];
+    const at = async (km) => {
+      const r = await post('/api/position', {km});
+      if (!r.ok) throw new Error((await answerOf(r)).erreur);
+      return (await r.json()).coordonnees;
+    };
+    let km = from.slice();
+    const probe = PROBE_KM;
+    for (let step = 0; step < NEWTON_STEPS; ++step) {
+      const c = await at(km);
+      const cx = await at([km[0] + probe, km[1]]);
+      const cy = await at([km[0], km[1] + probe]);
+      const a = (cx[0] - c[0]) / probe, b = (cy[0] - c[0]) / probe;
+      const d = (cx[1] - c[1]) / probe, e = (cy[1] - c[1]) / probe;
+      const det = a * e - b * d;
+      if (!isFinite(det) || det === 0) break;
+      const r0 = site.x - c[0], r1 = site.y - c[1];
+      km = [km[0] + (e * r0 - b * r1) / det, km[1] + (a * r1 - d * r0) / det];
+    }
+    return km;
+  }
+
+  // ---- Undo and redo: the sites and the options, whole.
+
+  function snapshot() {
+    return JSON.stringify({sites, asked, chosen});
+  }
+
+  function restore(text) {
+    const s = JSON.parse(text);
+    sites = s.sites;
+    asked = s.asked;
+    chosen = Math.min(s.chosen, sites.length - 1);
+  }
+
+  function change(apply) {
+    undone.push(snapshot());
+    redone.length = 0;
+    apply();
+    refresh();
+  }
+
+  function undo() {
+    if (!undone.length) return;
+    redone.push(snapshot());
+    restore(undone.pop());
+    refresh();
+  }
+
+  function redo() {
+    if (!redone.length) return;
+    undone.push(snapshot());
+    restore(redone.pop());
+    refresh();
+  }
+
+  function refresh() {
+    drawMarkers();
+    showSite();
+    showOptions();
+    $('annuler').disabled = !undone.length;
+    $('refaire').disabled = !redone.length;
+    requestMap();
+    if (lastPoint) requestCell(lastPoint);
+  }
+
+  // ---- The map
+
+  function requestMap() {
+    if (mapping) mapping.abort();
+    const control = mapping = new AbortController();
+    const on = sentSites();
+    if (!on.length) {
+      say('aucune antenne active : pas de carte');
+      for (const layer of [overlay, relief, contour]) if (layer) layer.remove();
+      overlay = relief = contour = null;
+      return;
+    }
+    const body = {sites: on, options: sentOptions()};
+    // Busy until the full map is shown (the pointer says so).
+    document.body.dataset.calcul = '1';
+    (async () => {
+      for (const apercu of [PREVIEW_STEP, 1]) {
+        let response;
+        try {
+          response = await post('/api/carte', Object.assign({apercu}, body), control.signal);
+        } catch (e) {
+          if (e.name !== 'AbortError') {
+            say('serveur injoignable');
+            document.body.dataset.calcul = '';
+          }
+          return;
+        }
+        // A newer map took this one's place.
+        if (response.status === 409) return;
+        const answer = await answerOf(response);
+        if (control.signal.aborted) return;
+        if (!response.ok) {
+          say(answer.erreur || 'carte refusée (' + response.status + ')');
+          document.body.dataset.calcul = '';
+          return;
+        }
+        await showMap(answer, body.options, apercu);
+        if (control.signal.aborted) return;
+      }
+      say('');
+      document.body.dataset.calcul = '';
+    })();
+  }
+
+  // The cells' outer edges: the answer's, or as the grid lies them out:
+  // W columns of the step from xmin, H rows down from ymax.  A server
+  // that tells neither the grid nor its step at start gives the zone's
+  // width over W, within a cell of it.
+  function edgesOf(answer, options, apercu, image) {
+    if (answer.grille && answer.grille.zone) return answer.grille.zone;
+    const zone = options.zone || startZone();
+    const known = options.pas || (etat.options && etat.options.pas);
+    const step = known ? known * apercu : (zone[1] - zone[0]) / image.naturalWidth;
+    return [zone[0], zone[0] + image.naturalWidth * step,
+            zone[3] - image.naturalHeight * step, zone[3]];
+  }
+
+  // Resolves once the map's picture is on the map.
+  function showMap(answer, options, apercu) {
+    const image = new Image();
+    const shown = new Promise((resolve) => {
+      image.onload = resolve;
+      image.onerror = resolve;
+    }).then(() => {
+      if (!image.naturalWidth) {
+        say('image de carte illisible');
+        return;
+      }
+      const edges = bounds(edgesOf(answer, options, apercu, image));
+      if (overlay) overlay.remove();
+      overlay = L.imageOverlay(image.src, edges, {className: 'couche-carte couverture', opacity: MAP_OPACITY,
+                                                  interactive: false, pane: 'couverture'}).addTo(map);
+      if (relief) relief.remove();
+      relief = answer.relief
+        ? L.imageOverlay('data:image/png;base64,' + answer.relief, edges,
+                         {className: 'couche-carte relief', interactive: false, pane: 'relief'})
+          .addTo(map)
+        : null;
+    });
+    image.src = 'data:image/png;base64,' + answer.png;
+    if (contour) contour.remove();
+    contour = Array.isArray(answer.contour)
+      ? L.polyline(answer.contour.map((line) => line.map((p) => [p[1], p[0]])),
+                   {color: '#111', weight: 1.5, interactive: false}).addTo(map)
+      : null;
+    showSummary(answer);
+    if (answer.classes) showKey(answer.classes);
+    $('commande').value = answer.commande || '';
+    $('copier-commande').disabled = !answer.commande;
+    return shown;
+  }
+
+  function showSummary(answer) {
+    const out = $('resume');
+    if (answer.resume) {
+      out.textContent = answer.resume;
+      return;
+    }
+    const d = answer.decompte;
+    if (!d) {
+      out.textContent = '';
+      return;
+    }
+    const share = (n) => (d.cellules ? (100 * n / d.cellules).toFixed(1) : '0') + ' %';
+    const lines = ['Couverture au seuil : ' + d.couvertes + ' cellules sur ' + d.cellules +
+                   ' (' + share(d.couvertes) + ')'];
+    (d.par_antenne || []).forEach((n, i) => lines.push('  antenne ' + (i + 1) + ' : ' + n +
+                                                       ' cellules (' + share(n) + ')'));
+    out.textContent = lines.join('\n');
+  }
+
+  function showKey(classes) {
+    const box = legend.getContainer();
+    box.replaceChildren(element('strong', 'Puissance reçue'));
+    for (const c of classes) {
+      const row = element('div');
+      const swatch = element('span', null, 'teinte');
+      swatch.style.background = c.couleur;
+      row.append(swatch, element('span', c.texte));
+      box.append(row);
+    }
+    box.hidden = false;
+  }
+
+  // ---- The view: after a pan or a zoom, the map of what is seen.
+
+  function viewChanged() {
+    const b = map.getBounds();
+    let zone = [b.getWest(), b.getEast(), b.getSouth(), b.getNorth()];
+    if (etat.terrain && etat.terrain.zone) {
+      const t = etat.terrain.zone;
+      zone = [Math.max(zone[0], t[0]), Math.min(zone[1], t[1]),
+              Math.max(zone[2], t[2]), Math.min(zone[3], t[3])];
+      if (!(zone[0] < zone[1] && zone[2] < zone[3])) {
+        say('la vue est hors du terrain', true);
+        return;
+      }
+    }
+    const size = map.getSize();
+    // About a cell a screen pixel, within the server's bound.
+    let pas = (b.getEast() - b.getWest()) / Math.max(1, size.x);
+    const cells = Math.ceil((zone[1] - zone[0]) / pas) * Math.ceil((zone[3] - zone[2]) / pas);
+    if (cells > MOST_CELLS) pas *= Math.sqrt(cells / MOST_CELLS) * STEP_MARGIN;
+    view = {zone, pas};
+    requestMap();
+  }
+
+  // ---- Markers
+
+  function arrowLength() {
+    const c = map.getSize().divideBy(2);
+    const a = map.containerPointToLatLng(c);
+    const b = map.containerPointToLatLng(c.add([ARROW_PIXELS, 0]));
+    return b.lng - a.lng;
+  }
+
+  function tipOf(km, azimuth) {
+    const r = arrowLength();
+    const t = azimuth * Math.PI / 180;
+    return L.latLng(km[1] + r * Math.cos(t), km[0] + r * Math.sin(t));
+  }
+
+  // A site's marker; the sites of one mast share it, all their numbers
+  // on the top one (the last drawn).
+  function siteIcon(i) {
+    const s = sites[i];
+    const km = kmOf(s);
+    const here = sites.map((t, k) => k).filter((k) => kmOf(sites[k])[0] === km[0] &&
+                                                      kmOf(sites[k])[1] === km[1]);
+    const label = element('span', here.map((k) => k + 1).join('·'));
+    const width = 10 + 8 * label.textContent.length;
+    let className = 'site';
+    if (i === chosen) className += ' choisi';
+    if (s.actif === false) className += ' eteint';
+    return L.divIcon({html: label, className, iconSize: [Math.max(18, width), 18]});
+  }
+
+  function drawMarkers() {
+    for (const m of markers) {
+      m.site.remove();
+      m.tip.remove();
+      m.line.remove();
+    }
+    markers.length = 0;
+    sites.forEach((s, i) => {
+      const km = kmOf(s);
+      const at = L.latLng(km[1], km[0]);
+      const tipAt = tipOf(km, s.azimut);
+      const line = L.polyline([at, tipAt], {color: '#d40', weight: 2, interactive: false}).addTo(map);
+      const site = L.marker(at, {icon: siteIcon(i), draggable: true, keyboard: false,
+                                 title: 'site ' + (i + 1)}).addTo(map);
+      const tip = L.marker(tipAt, {icon: L.divIcon({className: 'pointe', iconSize: [10, 10]}),
+                                   draggable: true, keyboard: false,
+                                   title: 'azimut du site ' + (i + 1)}).addTo(map);
+      site.getElement().dataset.site = String(i + 1);
+      tip.getElement().dataset.pointe = String(i + 1);
+      site.on('click', () => choose(i));
+      site.on('drag', () => {
+        const p = site.getLatLng();
+        const t = tipOf([p.lng, p.lat], s.azimut);
+        tip.setLatLng(t);
+        line.setLatLngs([p, t]);
+      });
+      site.on('dragend', () => moved(i, site.getLatLng()));
+      tip.on('drag', () => line.setLatLngs([site.getLatLng(), tip.getLatLng()]));
+      tip.on('dragend', () => turned(i, tip.getLatLng()));
+      markers.push({site, tip, line});
+    });
+  }
+
+  function placeTips() {
+    markers.forEach((m, i) => {
+      const t = tipOf(kmOf(sites[i]), sites[i].azimut);
+      m.tip.setLatLng(t);
+      m.line.setLatLngs([m.site.getLatLng(), t]);
+    });
+  }
+
+  async function moved(i, at) {
+    const km = [at.lng, at.lat];
+    let place = {coordonnees: km, km};
+    if (!positionsMissing) {
+      try {
+        const r = await post('/api/position', {km});
+        if (r.status === 404) positionsMissing = true;
+        else if (!r.ok) {
+          say((await answerOf(r)).erreur);
+          drawMarkers();
+          return;
+        } else place = await r.json();
+      } catch (e) {
+        say('serveur injoignable');
+        drawMarkers();
+        return;
+      }
+    }
+    change(() => {
+      sites[i] = Object.assign({}, sites[i], {x: place.coordonnees[0], y: place.coordonnees[1],
+                                              km: place.km});
+      chosen = i;
+    });
+  }
+
+  function turned(i, tip) {
+    const km = kmOf(sites[i]);
+    let deg = Math.atan2(tip.lng - km[0], tip.lat - km[1]) * 180 / Math.PI;
+    // Whole tenths of a degree, clockwise from north, within [0, 360).
+    deg = Math.round(((deg % 360) + 360) % 360 * 10) / 10;
+    if (deg >= 360) deg = 0;
+    change(() => {
+      sites[i] = Object.assign({}, sites[i], {azimut: deg});
+      chosen = i;
+    });
+  }
+
+  function choose(i) {
+    chosen = i;
+    drawMarkers();
+    showSite();
+  }
+
+  // ---- The site's panel
+
+  function coordinateLabels() {
+    switch (kind()) {
+      case 'geo': return ['latitude (°)', 'longitude (°)'];
+      case 'crs': return ['x (' + ((etat.repere && etat.repere.crs) || 'CRS') + ')',
+                          'y (' + ((etat.repere && etat.repere.crs) || 'CRS') + ')'];
+      default: return ['x (km)', 'y (km)'];
+    }
+  }
+
+  // A float field as ANTENNES would have typed it: the fewest digits
+  // that give the same float back (the server stores floats).
+  function floatText(v) {
+    if (typeof v !== 'number') return v;
+    for (let digits = 1; digits < 10; ++digits) {
+      const t = Number(v.toPrecision(digits));
+      if (Math.fround(t) === Math.fround(v)) return t;
+    }
+    return v;
+  }
+
+  function numberField(form, id, label, value, commit) {
+    const l = element('label', label);
+    l.htmlFor = id;
+    const input = document.createElement('input');
+    input.id = id;
+    input.type = 'text';
+    input.inputMode = 'decimal';
+    input.value = value === undefined || value === null ? '' : String(value);
+    input.addEventListener('change', () => {
+      const text = input.value.trim().replace(',', '.');
+      const n = Number(text);
+      if (text === '' || !isFinite(n)) {
+        input.classList.add('faux');
+        say(label + ' : nombre attendu');
+        return;
+      }
+      input.classList.remove('faux');
+      commit(n);
+    });
+    form.append(l, input);
+    return input;
+  }
+
+  function selectField(form, id, label, choices, value, commit) {
+    const l = element('label', label);
+    l.htmlFor = id;
+    const select = document.createElement('select');
+    select.id = id;
+    for (const [v, text] of choices) {
+      const o = element('option', text);
+      o.value = String(v);
+      select.append(o);
+    }
+    select.value = String(value);
+    select.addEventListener('change', () => commit(select.value));
+    form.append(l, select);
+    return select;
+  }
+
+  function showSite() {
+    const pick = $('site-choix');
+    pick.replaceChildren(...sites.map((s, i) => {
+      const o = element('option', 'site ' + (i + 1) + (s.actif === false ? ' (éteint)' : ''));
+      o.value = String(i);
+      return o;
+    }));
+    const form = $('site-champs');
+    form.replaceChildren();
+    const has = chosen >= 0 && chosen < sites.length;
+    for (const id of ['site-actif', 'site-copier', 'site-supprimer']) $(id).disabled = !has;
+    $('site-titre').textContent = has ? String(chosen + 1) : '';
+    if (!has) return;
+    pick.value = String(chosen);
+    const s = sites[chosen];
+    const i = chosen;
+    const set = (field) => (v) => change(() => {
+      sites[i] = Object.assign({}, sites[i], {[field]: v});
+    });
+    const [xl, yl] = coordinateLabels();
+    const typed = (field) => async (v) => {
+      const next = Object.assign({}, sites[i], {[field]: v});
+      try {
+        next.km = await placeTyped(next, kmOf(sites[i]));
+      } catch (e) {
+        say(e.message);
+        return;
+      }
+      change(() => {
+        sites[i] = next;
+      });
+    };
+    numberField(form, 'champ-x', xl, s.x, typed('x'));
+    numberField(form, 'champ-y', yl, s.y, typed('y'));
+    numberField(form, 'champ-z', 'z (km)', floatText(s.z), set('z'));
+    numberField(form, 'champ-azimut', 'azimut (°)', floatText(s.azimut), set('azimut'));
+    numberField(form, 'champ-tilt', 'tilt (°)', floatText(s.tilt), set('tilt'));
+    numberField(form, 'champ-frequence', 'fréquence (MHz)', floatText(s.frequence), set('frequence'));
+    numberField(form, 'champ-puissance', 'puissance (W)', floatText(s.puissance), set('puissance'));
+    numberField(form, 'champ-perte', 'perte (dB)', floatText(s.perte), set('perte'));
+    form.append(element('label', 'diagrammes'), element('span', s.fichier));
+    const patterns = etat.diagrammes && etat.diagrammes[s.fichier];
+    if (patterns) {
+      selectField(form, 'champ-numero', 'antenne',
+                  patterns.map((p) => [p.numero, p.numero + ' — ' + p.nom]), s.numero,
+                  (v) => set('numero')(Number(v)));
+    } else {
+      numberField(form, 'champ-numero', 'antenne n°', s.numero, set('numero'));
+    }
+    $('site-actif').textContent = s.actif === false ? 'Activer' : 'Désactiver';
+  }
+
+  // ---- The map's options
+
+  function startOption(name) {
+    return etat.options ? etat.options[name] : undefined;
+  }
+
+  function optionValue(name) {
+    return name in asked ? asked[name] : startOption(name);
+  }
+
+  function setOption(name, value) {
+    change(() => {
+      asked = Object.assign({}, asked, {[name]: value});
+    });
+  }
+
+  function showOptions() {
+    const form = $('options-champs');
+    form.replaceChildren();
+    if (startOption('modele') !== undefined) {
+      const models = etat.terrain ? PLANE_MODELS.concat(GROUND_MODELS) : PLANE_MODELS;
+      selectField(form, 'option-modele', 'modèle', models.map((m) => [m, m]),
+                  optionValue('modele'), (v) => setOption('modele', v));
+    }
+    if (startOption('arriere') !== undefined)
+      selectField(form, 'option-arriere', 'moitié arrière', BACK_HALVES, optionValue('arriere'),
+                  (v) => setOption('arriere', v));
+    numberField(form, 'option-seuil', 'seuil (dBm)', optionValue('seuil'),
+                (v) => setOption('seuil', v));
+    numberField(form, 'option-z', 'z du mobile (km)', floatText(optionValue('z')), (v) => setOption('z', v));
+    numberField(form, 'option-gain', 'gain du mobile (dB)', floatText(optionValue('gain')),
+                (v) => setOption('gain', v));
+    numberField(form, 'option-perte', 'perte du mobile (dB)', floatText(optionValue('perte')),
+                (v) => setOption('perte', v));
+    showItm();
+  }
+
+  function showItm() {
+    const box = $('itm-champs');
+    const start = startOption('itm');
+    box.hidden = !start || optionValue('modele') !== 'itm';
+    box.replaceChildren(element('legend', 'Paramètres ITM'));
+    if (box.hidden) return;
+    const now = Object.assign({}, start, asked.itm || {});
+    const setItm = (name) => (v) => change(() => {
+      asked = Object.assign({}, asked, {itm: Object.assign({}, asked.itm || {}, {[name]: v})});
+    });
+    for (const name of Object.keys(start)) {
+      const unit = ITM_UNITS[name] ? ' (' + ITM_UNITS[name] + ')' : '';
+      if (ITM_CHOICES[name]) {
+        const choices = ITM_CHOICES[name].map((v, k) => [name === 'climat' ? k + 1 : v, v]);
+        selectField(box, 'itm-' + name, name, choices, now[name],
+                    (v) => setItm(name)(name === 'climat' ? Number(v) : v));
+      } else if (now[name] === null || typeof now[name] === 'number') {
+        numberField(box, 'itm-' + name, name + unit, now[name], setItm(name));
+      }
+    }
+  }
+
+  // ---- A cell
+
+  function requestCell(km) {
+    lastPoint = km;
+    if (celling) celling.abort();
+    const control = celling = new AbortController();
+    const on = sentSites();
+    if (!on.length) return;
+    const body = {sites: on, options: sentOptions(), point: km};
+    (async () => {
+      try {
+        let response = await post('/api/cellule', body, control.signal);
+        let answer = await answerOf(response);
+        // A server that takes the point with its height: the options' z.
+        if (response.status === 400 && /\[x, y, z\]/.test(answer.erreur || '')) {
+          const z = optionValue('z');
+          response = await post('/api/cellule', Object.assign({}, body, {point: km.concat([z])}),
+                                control.signal);
+          answer = await answerOf(response);
+        }
+        if (control.signal.aborted) return;
+        if (!response.ok) {
+          say(answer.erreur || 'cellule refusée (' + response.status + ')');
+          return;
+        }
+        showCell(answer, km);
+      } catch (e) {
+        if (e.name !== 'AbortError') say('serveur injoignable');
+      }
+    })();
+  }
+
+  function rowsOf(answer) {
+    if (answer.entetes) return answer;
+    // Rows as points writes them, its header first: cut at its separator.
+    const lines = answer.lignes || [];
+    const split = (line) => line.split(',');
+    const rows = lines.slice(1).map(split);
+    const best = typeof answer.meilleure === 'string' ? lines.indexOf(answer.meilleure) - 1 : -1;
+    return {entetes: lines.length ? split(lines[0]) : [], lignes: rows,
+            meilleure: best >= 0 ? best : null};
+  }
+
+  let profileUrl = null;
+
+  let cellMarker = null;
+
+  function showCell(answer, km) {
+    if (cellMarker) cellMarker.remove();
+    const at = answer.km || km;
+    cellMarker = L.circleMarker([at[1], at[0]], {radius: 5, color: '#000', weight: 2,
+                                                 fillColor: '#fff', fillOpacity: 1,
+                                                 interactive: false}).addTo(map);
+    $('section-cellule').hidden = false;
+    $('cellule-titre').textContent = answer.mobile || km.map((v) => v.toFixed(3)).join(', ');
+    const cell = rowsOf(answer);
+    const head = element('tr');
+    for (const h of cell.entetes) head.append(element('th', h));
+    const table = $('cellule-table');
+    table.tHead.replaceChildren(head);
+    table.tBodies[0].replaceChildren(...cell.lignes.map((row, i) => {
+      const tr = element('tr', null, i === cell.meilleure ? 'meilleure' : '');
+      for (const v of row) tr.append(element('td', v));
+      return tr;
+    }));
+    const img = $('cellule-profil');
+    if (profileUrl) URL.revokeObjectURL(profileUrl);
+    profileUrl = null;
+    if (answer.profil) {
+      profileUrl = URL.createObjectURL(new Blob([answer.profil], {type: 'image/svg+xml'}));
+      img.src = profileUrl;
+      img.hidden = false;
+    } else {
+      img.removeAttribute('src');
+      img.hidden = true;
+    }
+  }
+
+  // ---- Files
+
+  async function download(format) {
+    const on = sentSites();
+    if (!on.length) {
+      say('aucune antenne active');
+      return;
+    }
+    let response;
+    try {
+      response = await post('/api/telecharger', {sites: on, options: sentOptions(), format});
+    } catch (e) {
+      say('serveur injoignable');
+      return;
+    }
+    if (!response.ok) {
+      const answer = await answerOf(response);
+      say(response.status === 404 ? 'téléchargement indisponible sur ce serveur'
+                                  : answer.erreur || 'fichier refusé');
+      return;
+    }
+    const blob = await response.blob();
+    const named = /filename="([^"]+)"/.exec(response.headers.get('Content-Disposition') || '');
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = named ? named[1] : (format === 'antennes' ? etat.nom || 'antennes.txt'
+                                                           : 'carte.' + format);
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  }
+
+  function showDownloads() {
+    const box = $('telechargements');
+    box.replaceChildren();
+    const earth = kind() !== 'km';
+    for (const [format, text] of DOWNLOADS) {
+      if (EARTH_ONLY.has(format) && !earth) continue;
+      const b = element('button', text);
+      b.type = 'button';
+      b.id = 'telecharger-' + format;
+      b.addEventListener('click', () => download(format));
+      box.append(b);
+    }
+  }
+
+  // ---- Controls on the map
+
+  function scaleControl() {
+    const Scale = L.Control.extend({
+      options: {position: 'bottomleft'},
+      onAdd() {
+        this.box = element('div', null, 'echelle');
+        this.bar = element('div');
+        this.text = element('span');
+        this.box.append(this.text, this.bar);
+        map.on('zoomend moveend resize', () => this.update());
+        return this.box;
+      },
+      update() {
+        const kmPerPixel = arrowLength() / ARROW_PIXELS;
+        const most = SCALE_PIXELS * kmPerPixel;
+        const power = Math.pow(10, Math.floor(Math.log10(most)));
+        const nice = [5, 2, 1].map((k) => k * power).find((v) => v <= most) || power;
+        this.bar.style.width = Math.round(nice / kmPerPixel) + 'px';
+        this.text.textContent = nice >= 1 ? nice + ' km' : Math.round(nice * 1000) + ' m';
+      },
+    });
+    const s = new Scale();
+    s.addTo(map);
+    s.update();
+  }
+
+  function positionControl() {
+    const Position = L.Control.extend({
+      options: {position: 'bottomright'},
+      onAdd() {
+        this.box = element('div', '', 'position');
+        return this.box;
+      },
+    });
+    const p = new Position();
+    p.addTo(map);
+    let waiting = null;
+    let latest = null;
+    let shownKm = '';
+    const ground = async () => {
+      waiting = null;
+      if (positionsMissing || !latest) return;
+      const km = latest;
+      try {
+        const r = await post('/api/position', {km});
+        if (r.status === 404) {
+          positionsMissing = true;
+          return;
+        }
+        if (!r.ok || km !== latest) return;
+        const a = await r.json();
+        let text = shownKm;
+        if (a.latlon) text += '  ' + a.latlon[0].toFixed(5) + '°, ' + a.latlon[1].toFixed(5) + '°';
+        if (a.sol_m !== null && a.sol_m !== undefined) text += '  sol ' + a.sol_m.toFixed(1) + ' m';
+        p.box.textContent = text;
+      } catch (e) {
+        // The readout waits for the next move.
+      }
+    };
+    map.on('mousemove', (e) => {
+      latest = [e.latlng.lng, e.latlng.lat];
+      shownKm = 'x ' + latest[0].toFixed(3) + ' km, y ' + latest[1].toFixed(3) + ' km';
+      p.box.textContent = shownKm;
+      if (!waiting) waiting = setTimeout(ground, POSITION_EVERY_MS);
+    });
+  }
+
+  function legendControl() {
+    const Legend = L.Control.extend({
+      options: {position: 'topright'},
+      onAdd() {
+        const box = element('div', null, 'legende');
+        box.id = 'legende';
+        box.hidden = true;
+        return box;
+      },
+    });
+    legend = new Legend();
+    legend.addTo(map);
+  }
+
+  // ---- Start
+
+  function wire() {
+    $('annuler').addEventListener('click', undo);
+    $('refaire').addEventListener('click', redo);
+    $('site-choix').addEventListener('change', (e) => choose(Number(e.target.value)));
+    $('site-actif').addEventListener('click', () => change(() => {
+      sites[chosen] = Object.assign({}, sites[chosen], {actif: sites[chosen].actif === false});
+    }));
+    $('site-copier').addEventListener('click', () => change(() => {
+      sites.splice(chosen + 1, 0, Object.assign({}, sites[chosen]));
+      chosen += 1;
+    }));
+    $('site-supprimer').addEventListener('click', () => change(() => {
+      sites.splice(chosen, 1);
+      chosen = Math.min(chosen, sites.length - 1);
+    }));
+    $('copier-commande').addEventListener('click', () => {
+      const box = $('commande');
+      box.select();
+      if (navigator.clipboard) navigator.clipboard.writeText(box.value).catch(() => {});
+    });
+    document.addEventListener('keydown', (e) => {
+      if (!(e.ctrlKey || e.metaKey)) return;
+      const inField = e.target instanceof HTMLInputElement || e.target instanceof HTMLTextAreaElement;
+      if (inField) return;
+      const key = e.key.toLowerCase();
+      if (key === 'z' && !e.shiftKey) {
+        e.preventDefault();
+        undo();
+      } else if (key === 'y' || (key === 'z' && e.shiftKey)) {
+        e.preventDefault();
+        redo();
+      }
+    });
+  }
+
+  async function start() {
+    wire();
+    let response;
+    try {
+      response = await fetch('/api/etat');
+    } catch (e) {
+      say('serveur injoignable');
+      return;
+    }
+    etat = await answerOf(response);
+    if (!response.ok) {
+      say(etat.erreur || 'état illisible');
+      return;
+    }
+    $('fichier').textContent = etat.antennes;
+    sites = (etat.sites || []).map((s) => Object.assign({actif: true}, s));
+    chosen = sites.length ? 0 : -1;
+    map = L.map('carte', {crs: L.CRS.Simple, minZoom: -6, maxZoom: 12, zoomSnap: 0.25,
+                          attributionControl: false, zoomControl: true, boxZoom: false});
+    // The pictures under the lines and markers: the relief, then the map over it.
+    map.createPane('relief').style.zIndex = RELIEF_PANE_Z;
+    map.createPane('couverture').style.zIndex = MAP_PANE_Z;
+    legendControl();
+    map.fitBounds(bounds(startZone()), {animate: false});
+    scaleControl();
+    positionControl();
+    showDownloads();
+    refresh();
+    if (etat.classes) showKey(etat.classes);
+    map.on('zoomend', placeTips);
+    // Moves of the user's only: the first view is the start's zone.
+    map.on('moveend', viewChanged);
+    map.on('click', (e) => requestCell([e.latlng.lng, e.latlng.lat]));
+    document.body.dataset.pret = '1';
+  }
+
+  document.addEventListener('DOMContentLoaded', start);
+}());
