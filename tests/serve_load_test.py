@@ -14,6 +14,7 @@ ITM). Standard library only."""
 import argparse
 import base64
 import hashlib
+import http.client
 import json
 import os
 import random
@@ -23,7 +24,7 @@ import sys
 import threading
 import time
 
-from cli_support import Checks, Folder
+from cli_support import Checks, Folder, sanitized
 from serve_test import Server
 
 CLIENTS = 50
@@ -45,6 +46,8 @@ STOP_SECONDS = 1.0
 SITE_FIELDS = ("x", "y", "z", "azimut", "tilt", "frequence", "puissance", "perte", "fichier",
                "numero", "actif")
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+# What ASan and UBSan write on standard error when they find a fault.
+SANITIZER_WORDS = ("runtime error:", "Sanitizer")
 
 # Each case: the files copied from data/, ANTENNES, the server's options
 # (a map of about 100 x 100 cells) and the zone clicks fall in, km.
@@ -69,6 +72,15 @@ def point_form(server, sites, z):
     if status == 400:
         return lambda x, y: [x, y, z]
     return lambda x, y: [x, y]
+
+
+def drained(process):
+    """The server's standard error, read as it comes so that a full pipe
+    never holds the server: a list that holds the text once it ends."""
+    kept = []
+    reader = threading.Thread(target=lambda: kept.append(process.stderr.read().decode(errors="replace")))
+    reader.start()
+    return reader, kept
 
 
 def peak_and_resident(pid):
@@ -102,6 +114,14 @@ class Tally:
     def fail(self, message):
         with self.lock:
             self.failures.append(message)
+
+
+def answered(server, method, path, body=None):
+    """The status and answer of a request, or None and the reason it failed."""
+    try:
+        return server.ask(method, path, body)
+    except (OSError, http.client.HTTPException) as error:
+        return None, {"erreur": f"{type(error).__name__}: {error}"}
 
 
 def answer_digest(path, answer):
@@ -171,6 +191,7 @@ def main():
             server.process.kill()
             check.fail(f"no line once listening: {server.line!r}")
             return check.verdict()
+        reader, errors = drained(server.process)
         status, state = server.ask("GET", "/api/etat")
         check(status == 200, f"state: {status} {state}")
         if status != 200:
@@ -200,25 +221,32 @@ def main():
             check.fail(f"... and {len(tally.failures) - 20} more failures")
         for (path, asked), digests in tally.answers.items():
             check(len(digests) == 1, f"{path}: {len(digests)} different answers to {asked[:200]}")
-        status, _ = server.ask("GET", "/api/etat")
-        check(status == 200, f"the state after the load: {status}")
-        status, again = server.ask("POST", "/api/carte", {"sites": sites})
-        check(status == 200 and again.get("png") == first.get("png"),
-              f"the first map after the load: {status}")
         alive = server.process.poll() is None
         check(alive, f"the server ended during the load, status {server.process.returncode}")
+        status, _ = answered(server, "GET", "/api/etat")
+        check(status == 200, f"the state after the load: {status}")
+        status, again = answered(server, "POST", "/api/carte", {"sites": sites})
+        check(status == 200 and again.get("png") == first.get("png"),
+              f"the first map after the load: {status}")
         peak = peak_and_resident(server.process.pid)[0] if alive else 0
         bound = idle + cells * len(sites) * BYTES_PER_KEPT_FIGURE + MARGIN_BYTES
-        check(peak <= bound, f"peak memory {peak / 2**20:.1f} MiB over the bound {bound / 2**20:.1f} MiB")
+        measured = not sanitized(arguments.couverture)
+        check(peak <= bound or not measured,
+              f"peak memory {peak / 2**20:.1f} MiB over the bound {bound / 2**20:.1f} MiB")
         seconds, status = server.end(signal.SIGINT)
         check(seconds < STOP_SECONDS and status in (-signal.SIGINT, 128 + signal.SIGINT),
               f"SIGINT: {seconds:.2f} s, status {status}")
+        reader.join()
+        check(not any(word in errors[0] for word in SANITIZER_WORDS),
+              f"the sanitizers' report: {errors[0][:2000]}")
 
-    counted = ", ".join(f"{path} {sum(c.values())} ({', '.join(f'{s}: {n}' for s, n in sorted(c.items()))})"
+    counted = ", ".join(f"{path} {sum(c.values())} ("
+                        + ", ".join(f"{s}: {n}" for s, n in sorted(c.items())) + ")"
                         for path, c in sorted(tally.statuses.items()))
     print(f"{CLIENTS} clients for {arguments.secondes:g} s: {counted}; "
           f"{len(tally.answers)} distinct requests answered")
-    print(f"peak memory (VmHWM) {peak / 2**20:.1f} MiB; bound {bound / 2**20:.1f} MiB = "
+    unbounded = "" if measured else " (not bounded under AddressSanitizer)"
+    print(f"peak memory (VmHWM) {peak / 2**20:.1f} MiB{unbounded}; bound {bound / 2**20:.1f} MiB = "
           f"{idle / 2**20:.1f} MiB resident after the first map + {cells} cells x {len(sites)} "
           f"antennas x {BYTES_PER_KEPT_FIGURE} B + {MARGIN_BYTES >> 20} MiB")
     return check.verdict(arguments.case)
