@@ -6,7 +6,8 @@ clicked cells and the state. Every answer is 200, or 409 for a map that
 a newer one cancelled; the same request always gets the same bytes; no
 connection fails, the server answers on after, SIGINT ends it within a
 second as the signal would (status 130 in a shell), and its peak memory
-stays within what the largest map keeps plus a margin.
+stays within what the largest map keeps plus a margin (glibc's arenas
+held to two).
 
 usage: serve_load_test.py COUVERTURE SOURCE CASE [--secondes S]
 CASE: plan (three sectors on the plane) or relief (the shipped relief,
@@ -40,6 +41,13 @@ AZIMUTH_STEPS = (-10.0, -5.0, 5.0, 10.0)
 # connections' buffers and the allocator's arenas.
 BYTES_PER_KEPT_FIGURE = 16
 MARGIN_BYTES = 16 << 20
+# glibc gives each thread that allocates an arena of its own, up to 8 a
+# core, and each keeps what its thread freed: on the relief, with a map's
+# ground region read by whichever of the server's threads takes the
+# request, that alone makes about 16 MiB over the idle memory. Two arenas
+# keep the server's threads concurrent and leave the bound to what the
+# server holds.
+MALLOC_ARENAS = "2"
 STOP_SECONDS = 1.0
 # The site fields a request takes back from the state (the state's own
 # "km" is the page's display).
@@ -186,6 +194,7 @@ def main():
     with Folder() as folder:
         for name in files:
             shutil.copy(os.path.join(arguments.source, "data", name), folder.name)
+        os.environ["MALLOC_ARENA_MAX"] = MALLOC_ARENAS
         server = Server(arguments.couverture, folder.name, options, antennes)
         if server.port == 0:
             server.process.kill()
@@ -246,7 +255,8 @@ def main():
     print(f"{CLIENTS} clients for {arguments.secondes:g} s: {counted}; "
           f"{len(tally.answers)} distinct requests answered")
     unbounded = "" if measured else " (not bounded under AddressSanitizer)"
-    print(f"peak memory (VmHWM) {peak / 2**20:.1f} MiB{unbounded}; bound {bound / 2**20:.1f} MiB = "
+    print(f"peak memory (VmHWM, MALLOC_ARENA_MAX={MALLOC_ARENAS}) {peak / 2**20:.1f} MiB{unbounded}; "
+          f"bound {bound / 2**20:.1f} MiB = "
           f"{idle / 2**20:.1f} MiB resident after the first map + {cells} cells x {len(sites)} "
           f"antennas x {BYTES_PER_KEPT_FIGURE} B + {MARGIN_BYTES >> 20} MiB")
     return check.verdict(arguments.case)
