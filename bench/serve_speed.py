@@ -349,8 +349,11 @@ def main():
                "commande_carte": " ".join(["couverture", "carte", antennes] + options), "fils": {}}
     for n in counts:
         print(f"--fils {n}", file=sys.stderr)
-        figures["fils"][str(n)] = measure(binary, folder, antennes, options, n,
-                                          arguments.repetitions, arguments.clics)
+        try:
+            figures["fils"][str(n)] = measure(binary, folder, antennes, options, n,
+                                              arguments.repetitions, arguments.clics)
+        except (Refused, splat_bench.CommandFailed) as error:
+            sys.exit(f"--fils {n}: {error}")
     figures["charge_apres"] = os.getloadavg()[0]
     with open(arguments.json, "w") as out:
         json.dump(figures, out, indent=1)
