@@ -1,7 +1,8 @@
 """What the command-line test scripts share: the failed checks said as they
-come and counted in a closing line, a run of a real executable, a
-temporary folder to work in, liaison's own figures for a budget, the
-float32 the tools store, and an 8-bit palette PNG read back by hand.
+come and counted in a closing line, a run of a real executable and
+whether it is built with AddressSanitizer, a temporary folder to work in,
+liaison's own figures for a budget, the float32 the tools store, and an
+8-bit palette PNG read back by hand.
 
 The scripts run as `python3 tests/X.py ARGS`, so this folder is first on
 sys.path and `import cli_support` finds this file."""
@@ -40,6 +41,13 @@ class Checks:
 def run(args, timeout=120, **kwargs):
     """A program's run with its outputs kept; the timeout stops a hang."""
     return subprocess.run(args, capture_output=True, timeout=timeout, **kwargs)
+
+
+def sanitized(program):
+    """Whether the program is built with AddressSanitizer, whose shadow
+    memory no limit or measure of the program's own memory allows for."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
 
 
 class Folder:

@@ -20,17 +20,12 @@ import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 
-from cli_support import Checks, run, snapshot
+from cli_support import Checks, run, sanitized, snapshot
 
 SITE = b"0 0 0.03 0 -2 900 20 3 exemple 1\n0 0 0.03 120 -2 900 20 3 exemple 1\n"
 MOBILES = b"1.5 -0.8 0\n0.25 0.5 0.001\n"
 
 check = Checks("couverture outputs")
-
-
-def sanitized(program):
-    with open(program, "rb") as f:
-        return b"__asan_init" in f.read()
 
 
 SVG = "{http://www.w3.org/2000/svg}"
