@@ -14,6 +14,7 @@ const GroundTable kTable = {
     &cornerName,
     &CrsTransform::between,
     &CrsTransform::forward,
+    &CrsTransform::inverse,
     &CrsTransform::Release::operator(),
     &Frame::centredOn,
     &Frame::fromGeographic,
@@ -34,6 +35,7 @@ const GroundTable kTable = {
     &memoryFilePath,
     &memoryFileBytes,
     &removeMemoryFile,
+    &zipInMemory,
 };
 
 }  // namespace

@@ -35,6 +35,10 @@ bool CrsTransform::forward(double* x, double* y, std::size_t n) const {
   return (this->*groundTable().crsForward)(x, y, n);
 }
 
+bool CrsTransform::inverse(double* x, double* y, std::size_t n) const {
+  return (this->*groundTable().crsInverse)(x, y, n);
+}
+
 std::optional<Frame> Frame::centredOn(GeoPoint origin, std::string& problem) {
   return groundTable().frameCentredOn(origin, problem);
 }
@@ -110,5 +114,9 @@ std::optional<std::string> memoryFileBytes(const std::string& path) {
 }
 
 void removeMemoryFile(const std::string& path) { groundTable().removeMemoryFile(path); }
+
+std::optional<std::string> zipInMemory(const std::vector<ZipMember>& members) {
+  return groundTable().zipInMemory(members);
+}
 
 }  // namespace liaison

@@ -73,7 +73,12 @@ struct PlanServer::Impl {
   void routes();
   void answer(httplib::Response& response, const PlanAnswer& answer) {
     response.status = answer.status;
-    response.set_content(answer.json, kJson);
+    if (answer.fileName.empty()) {
+      response.set_content(answer.json, kJson);
+      return;
+    }
+    response.set_header("Content-Disposition", "attachment; filename=\"" + answer.fileName + "\"");
+    response.set_content(answer.json, answer.contentType);
   }
   PlanAnswer newestMap(const std::string& body);
 };
@@ -130,6 +135,12 @@ void PlanServer::Impl::routes() {
   });
   http.Post("/api/cellule", [this](const httplib::Request& request, httplib::Response& response) {
     answer(response, planner.cell(request.body));
+  });
+  http.Post("/api/position", [this](const httplib::Request& request, httplib::Response& response) {
+    answer(response, planner.position(request.body));
+  });
+  http.Post("/api/telecharger", [this](const httplib::Request& request, httplib::Response& response) {
+    answer(response, planner.download(request.body));
   });
 }
 
