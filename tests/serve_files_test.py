@@ -174,6 +174,7 @@ def check_position(server, km, earth, ground_column=None, saved=None, couverture
     check((answer["latlon"] is not None) == earth, f"position {km}: latlon {answer['latlon']}")
     if not earth:
         check(answer["coordonnees"] == back and answer["sol_m"] is None, f"position on the plane: {answer}")
+    if ground_column is None:
         return
     mobile = ",".join(repr(v) for v in answer["coordonnees"]) + ",0.0015"
     rows = run([couverture, "points", name, "--mobile", mobile] + list(args), cwd=saved)
@@ -235,7 +236,39 @@ def main():
                                "sites_terrain.txt", known + ground)
             check_refusals(server, sites, True)
             server.end()
+        check_crs(couverture, source, folder)
     return check.verdict("serve_files")
+
+
+def check_crs(couverture, source, folder):
+    """Sites in Lambert-93 eastings and northings: a position's
+    coordinates back through PROJ's inverse, the saved file's map and
+    cells as carte's and points'."""
+    origin = folder.path("crs")
+    os.mkdir(origin)
+    shutil.copy(os.path.join(source, "data", "exemple.txt"), origin)
+    with open(os.path.join(origin, "lambert.txt"), "wb") as f:
+        f.write(b"860000 6457000 0.03 120 -2 900 20 3 exemple 1\n"
+                b"865432.1 6450123.4 0.03 240 -2 900 20 3 exemple 2\n")
+    server = Server(couverture, origin, "lambert.txt", ["--crs", "EPSG:2154", "--pas", "0.1"])
+    check(server.port > 0, "crs: listening")
+    if not server.port:
+        return
+    status, _, state = server.ask("/api/etat")
+    sites = state["sites"]
+    check(state["repere"] == {"coordonnees": "crs", "crs": "EPSG:2154", "origine": state["repere"]["origine"]}
+          and sites[1]["x"] == 865432.1, f"crs state: {state}")
+    lat, lon = state["repere"]["origine"]
+    known = ["--crs", "EPSG:2154", "--origine", f"{lat!r},{lon!r}"]
+    check_position(server, [1.25, -0.5], True)
+    status, _, answer = server.ask("/api/position", {"km": [0, 0]})
+    check(status == 200 and all(abs(a - b) < 1e-6 for a, b in zip(answer["coordonnees"], [860000, 6457000])),
+          f"crs position of the origin: {answer}")
+    changed = [dict(sites[0], x=860123.25), sites[1]]
+    saved = check_downloads(server, couverture, origin, "lambert.txt", changed, {}, ["--pas", "0.1"] + known, True)
+    if saved:
+        check_cells(server, couverture, saved, "lambert.txt", changed, {}, known, ([1.5, -0.8], [-2.0, 3.0]))
+    server.end()
 
 
 if __name__ == "__main__":

@@ -35,7 +35,7 @@ const char* const kServeHelp =
     "  --seuil DBM, --fils N : comme carte (la page peut changer zone, pas, seuil,\n"
     "                     z, gain et perte a chaque demande)\n"
     "Le repere est fixe au depart (--origine, ou la premiere antenne) : la page\n"
-    "donne ses sites en km du repere.\n";
+    "donne ses sites dans les coordonnees d'ANTENNES.\n";
 
 namespace {
 
@@ -43,6 +43,10 @@ using Json = nlohmann::json;
 
 // 422: the request is well formed but gives no map.
 constexpr int kUnprocessable = 422;
+
+// JSON text, with any byte of a file's name or text that is no UTF-8 made
+// U+FFFD, as JSON holds only UTF-8.
+std::string jsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // The sites as the page sends them back: x and y as ANTENNES gave them,
 // with their place in the frame.
@@ -130,7 +134,7 @@ class Planning {
     const Frame* frame = sites_ ? sites_->frame() : nullptr;
     const TerrainOptions& terrain = options_.terrain;
     const Zone zone = options_.zone.value_or(defaultZone(antennas_));
-    return Json{{"antennes", path_},
+    return jsonText(Json{{"antennes", path_},
                 {"nom", std::filesystem::path(path_).filename().string()},
                 {"repere",
                  {{"coordonnees", coordinatesName(terrain.coordinates)},
@@ -145,8 +149,7 @@ class Planning {
                   {"perte", options_.mobile.loss},
                   {"zone", {zone.xMin, zone.xMax, zone.yMin, zone.yMax}},
                   {"pas", options_.step.value_or((zone.xMax - zone.xMin) / 1000)}}},
-                {"diagrammes", patterns()}}
-        .dump();
+                {"diagrammes", patterns()}});
   }
 
   PlanAnswer map(const std::string& body, const std::atomic<bool>& cancel) {
@@ -283,7 +286,8 @@ class Planning {
       Antenna read;
       std::string reason;
       for (std::int64_t n = 1; shelf_.read(site.patternTyped, n, read, reason); ++n)
-        antennas.push_back({{"numero", n}, {"gain", read.gain}});
+        antennas.push_back({{"numero", n}, {"nom", shownText(shelf_.title(site.patternTyped, n))},
+                            {"gain", read.gain}});
       files[site.patternTyped] = antennas;
     }
     return files;

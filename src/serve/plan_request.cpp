@@ -220,6 +220,14 @@ bool PatternShelf::read(const std::string& name, std::int64_t n, Antenna& antenn
   return true;
 }
 
+std::string PatternShelf::title(const std::string& name, std::int64_t n) {
+  std::lock_guard<std::mutex> lock(reading_);
+  const auto found = files_.find(name);
+  if (found == files_.end()) return {};
+  const std::vector<std::string> head = found->second.file.blockHead(n, 1);
+  return head.empty() ? std::string() : head[0];
+}
+
 std::string PatternShelf::opened(const std::string& typed) const {
   const auto found = files_.find(typed);
   return found == files_.end() ? std::string() : found->second.opened;

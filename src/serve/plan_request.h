@@ -33,6 +33,9 @@ class PatternShelf {
   // The antenna n of the file named, read into antenna; false, with the
   // reason, for a file not on the shelf or a number out of its range.
   bool read(const std::string& name, std::int64_t n, Antenna& antenna, std::string& reason);
+  // The first line of antenna n's block in the file named (its title, as
+  // antennes liste shows it); empty for a file not on the shelf.
+  std::string title(const std::string& name, std::int64_t n);
   // The name a typed one was opened as; empty for a name not on the shelf.
   std::string opened(const std::string& typed) const;
 
