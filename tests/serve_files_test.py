@@ -10,6 +10,7 @@ import io
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -97,20 +98,30 @@ def check_downloads(server, couverture, origin, name, sites, options, args, eart
         if format in ("geotiff", "kmz") and not earth:
             check(status == 422 and "erreur" in data, f"{format} on the plane: {status}")
             continue
-        drawn = run([couverture, "carte", name, "-o", stem + ".svg"] + option + args, cwd=saved)
-        check(drawn.returncode == 0, f"{format}: carte {drawn.stderr!r}")
-        if format == "kmz":
-            members = zipfile.ZipFile(io.BytesIO(data)).namelist() if status == 200 else []
-            expected = [stem + ".kml", stem + "_carte.png", stem + "_legende.png"]
-            check(sorted(members) == sorted(expected), f"kmz members {members}")
-            for member in expected:
-                if member in members:
-                    check(zipfile.ZipFile(io.BytesIO(data)).read(member) == read(os.path.join(saved, member)),
-                          f"kmz {member} against carte --kml")
-        else:
-            check(status == 200 and data == read(os.path.join(saved, files[format])),
-                  f"{format}: {status}, {len(data) if isinstance(data, bytes) else data} against carte")
+        # The command the server names, then the one written here.
+        command = shlex.split(headers.get("X-Commande", "")) if status == 200 else []
+        check(command[:3] == ["couverture", "carte", name], f"{format}: command {command}")
+        mine = [couverture, "carte", name, "-o", stem + ".svg"] + option + args
+        for words in ([couverture] + command[1:], mine):
+            drawn = run(words, cwd=saved)
+            check(drawn.returncode == 0, f"{format}: carte {words} {drawn.stderr!r}")
+            check_map_file(format, status, data, saved, stem, files)
     return saved
+
+
+def check_map_file(format, status, data, saved, stem, files):
+    """A downloaded map file against the one carte wrote in saved."""
+    if format == "kmz":
+        members = zipfile.ZipFile(io.BytesIO(data)).namelist() if status == 200 else []
+        expected = [stem + ".kml", stem + "_carte.png", stem + "_legende.png"]
+        check(sorted(members) == sorted(expected), f"kmz members {members}")
+        for member in expected:
+            if member in members:
+                check(zipfile.ZipFile(io.BytesIO(data)).read(member) == read(os.path.join(saved, member)),
+                      f"kmz {member} against carte --kml")
+    else:
+        check(status == 200 and data == read(os.path.join(saved, files[format])),
+              f"{format}: {status}, {len(data) if isinstance(data, bytes) else data} against carte")
 
 
 def check_cells(server, couverture, saved, name, sites, options, points_args, points, profil_args=None):

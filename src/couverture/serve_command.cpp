@@ -105,7 +105,7 @@ class Planning {
  public:
   Planning(const std::string& antennasPath, const ServeOptions& options,
            std::vector<SiteAntenna> antennas, std::optional<SiteFrame> sites)
-      : path_(antennasPath), options_(options.map), antennas_(std::move(antennas)),
+      : path_(antennasPath), options_(options.map), given_(options.given), antennas_(std::move(antennas)),
         sites_(std::move(sites)) {
     context_.model = options_.choices.model;
     context_.heights = terrainHeights(options_.terrainModel);
@@ -272,10 +272,20 @@ class Planning {
     if (!bytes) return {kUnprocessable, errorJson(firstLine(messages.str()))};
     const std::optional<std::string> file = formatBytes(*bytes, *format, stem);
     if (!file) return {kUnprocessable, errorJson("archive KMZ impossible a ecrire")};
-    return PlanAnswer::attachment(*file, format->contentType, attachmentName(stem + format->extension));
+    PlanAnswer answer =
+        PlanAnswer::attachment(*file, format->contentType, attachmentName(stem + format->extension));
+    answer.command = shellCommand(carteArguments(path_, given_, options_.terrain.dems, request->options,
+                                                 firstSiteOrigin(), options));
+    return answer;
   }
 
  private:
+  // The frame's origin where the first site of ANTENNES fixed it.
+  std::optional<GeoPoint> firstSiteOrigin() const {
+    if (options_.terrain.origin || !sites_ || !sites_->frame()) return std::nullopt;
+    return sites_->frame()->origin();
+  }
+
   // Each pattern file of ANTENNES by its name as typed: its antennas'
   // numbers and gains.
   Json patterns() {
@@ -442,6 +452,7 @@ class Planning {
 
   std::string path_;
   MapOptions options_;
+  Arguments given_;  // the start's, for carte's command lines
   std::vector<SiteAntenna> antennas_;
   std::optional<SiteFrame> sites_;  // on the earth: fixed when ANTENNES was read; for maps
   std::optional<Frame> cellFrame_;   // the same frame, for cells

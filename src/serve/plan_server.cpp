@@ -21,6 +21,8 @@ const char* const kPage =
     "</html>\n";
 
 constexpr const char* kJson = "application/json";
+// The command line of carte that writes a downloaded map file.
+constexpr const char* kCommandHeader = "X-Commande";
 
 // 421 Misdirected Request: the name the client used is not this server's.
 constexpr int kMisdirected = 421;
@@ -78,6 +80,7 @@ struct PlanServer::Impl {
       return;
     }
     response.set_header("Content-Disposition", "attachment; filename=\"" + answer.fileName + "\"");
+    if (!answer.command.empty()) response.set_header(kCommandHeader, answer.command);
     response.set_content(answer.json, answer.contentType);
   }
   PlanAnswer newestMap(const std::string& body);

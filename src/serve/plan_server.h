@@ -25,6 +25,7 @@ struct PlanAnswer {
   std::string json;         // or the file's bytes
   std::string contentType;  // with the file: its media type
   std::string fileName;     // of an attachment
+  std::string command;      // with a map's file: the command line that writes it
 };
 
 // What the API computes; the server keeps no one's state.
