@@ -195,6 +195,23 @@ def check_position(server, km, earth, ground_column=None, saved=None, couverture
           f"position {km}: ground {answer['sol_m']} against points {lines[1]}")
 
 
+def check_ground_zone(server, terrain):
+    """The ground's zone: ground 0.1 km within each edge's middle, none
+    0.1 km beyond it (the box bounds the DEM's curved edges)."""
+    check(terrain is not None and len(terrain["zone"]) == 4, f"terrain: {terrain}")
+    if terrain is None:
+        return
+    xmin, xmax, ymin, ymax = terrain["zone"]
+    xmid, ymid = (xmin + xmax) / 2, (ymin + ymax) / 2
+    for edge, inward in (([xmin, ymid], [0.1, 0]), ([xmax, ymid], [-0.1, 0]),
+                         ([xmid, ymin], [0, 0.1]), ([xmid, ymax], [0, -0.1])):
+        for sign, grounded in ((1, True), (-1, False)):
+            km = [edge[0] + sign * inward[0], edge[1] + sign * inward[1]]
+            status, _, answer = server.ask("/api/position", {"km": km})
+            check(status == 200 and (answer["sol_m"] is not None) == grounded,
+                  f"ground at {km} of the zone {terrain['zone']}: {status} {answer}")
+
+
 def main():
     couverture, source = sys.argv[1], sys.argv[2]
     with Folder() as folder:

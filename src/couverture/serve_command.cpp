@@ -124,6 +124,11 @@ class Planning {
       if (!decoderSites_) return false;
       context_.sites = &*decoderSites_;
       context_.converting = &converting_;
+      if (options_.terrain.terrain()) {
+        const std::optional<Dem> dem = Dem::open(options_.terrain.dems, reason);
+        if (!dem) return false;
+        groundZone_ = dem->extentIn(*cellFrame_);
+      }
     }
     return shelf_.open(antennas_, reason);
   }
@@ -141,6 +146,9 @@ class Planning {
                   {"crs", terrain.coordinates == SiteCoordinates::Crs ? Json(terrain.crs) : Json(nullptr)},
                   {"origine", frame ? Json{frame->origin().latitude, frame->origin().longitude}
                                     : Json(nullptr)}}},
+                {"terrain", groundZone_ ? Json{{"zone", {groundZone_->xMin, groundZone_->xMax,
+                                                          groundZone_->yMin, groundZone_->yMax}}}
+                                        : Json(nullptr)},
                 {"sites", sites},
                 {"options",
                  {{"seuil", options_.threshold},
@@ -459,6 +467,7 @@ class Planning {
   std::mutex cellFraming_;           // one cell at a time in it
   std::optional<SiteFrame> decoderSites_;  // the same frame, for the decoder and the points clicked
   std::mutex converting_;                  // one conversion at a time in it
+  std::optional<FrameBox> groundZone_;     // the DEM's extent in the frame
   PatternShelf shelf_;
   PlanContext context_;
 };

@@ -25,6 +25,7 @@ const GroundTable kTable = {
     &Dem::operator=,
     [](Dem& dem) { Dem given(std::move(dem)); },
     &Dem::outsideEach,
+    &Dem::extentIn,
     &TerrainRegion::load,
     [](GeoTiffWriter* at, const std::string& path, const Grid& grid, double latitude,
        double longitude) { new (at) GeoTiffWriter(path, grid, latitude, longitude); },

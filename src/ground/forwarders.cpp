@@ -79,6 +79,10 @@ std::vector<bool> Dem::outsideEach(const Frame& frame, const std::vector<FramePo
   return (this->*groundTable().demOutsideEach)(frame, points);
 }
 
+std::optional<FrameBox> Dem::extentIn(const Frame& frame) const {
+  return (this->*groundTable().demExtentIn)(frame);
+}
+
 std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& frame, FrameBox box,
                                                  std::string& problem) {
   return groundTable().regionLoad(dem, frame, box, problem);

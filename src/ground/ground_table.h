@@ -38,6 +38,7 @@ struct GroundTable {
   Dem& (Dem::*demAssign)(Dem&&) noexcept;
   void (*demRelease)(Dem& dem);
   decltype(&Dem::outsideEach) demOutsideEach;
+  decltype(&Dem::extentIn) demExtentIn;
   decltype(&TerrainRegion::load) regionLoad;
   // outputs/geotiff.h, outputs/hillshade.h, outputs/key_png.h; a writer is
   // constructed in place, and given up by finishing it.
