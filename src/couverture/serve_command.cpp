@@ -48,15 +48,25 @@ constexpr int kUnprocessable = 422;
 // U+FFFD, as JSON holds only UTF-8.
 std::string jsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// The sites as the page sends them back: x and y as ANTENNES gave them,
-// with their place in the frame.
-Json siteFields(const SiteAntenna& site) {
+// A float as JSON: the double of its shortest digits (0.03, not
+// 0.029999999329447746), which a float's reading gives back as it.
+Json shownFloat(float value) { return wholeDouble(shortest(value)).value_or(double{value}); }
+
+// The sites as the page sends them back: x and y as ANTENNES gave them
+// (doubles on the earth, floats on the plane), with their place in the
+// frame.
+Json siteFields(const SiteAntenna& site, bool doubleCoordinates) {
   const Antenna& a = site.antenna;
-  return {{"x", site.source.givenX}, {"y", site.source.givenY},  {"z", a.position.z},
-          {"azimut", a.azimuth},     {"tilt", a.tilt},           {"frequence", a.frequency},
-          {"puissance", a.power},    {"perte", a.loss},          {"fichier", site.patternTyped},
-          {"numero", site.patternNumber}, {"actif", true},
-          {"km", {a.position.x, a.position.y}}};
+  const auto given = [&](double value) {
+    return doubleCoordinates ? Json(value) : shownFloat(static_cast<float>(value));
+  };
+  return {{"x", given(site.source.givenX)}, {"y", given(site.source.givenY)},
+          {"z", shownFloat(a.position.z)}, {"azimut", shownFloat(a.azimuth)},
+          {"tilt", shownFloat(a.tilt)},    {"frequence", shownFloat(a.frequency)},
+          {"puissance", shownFloat(a.power)}, {"perte", shownFloat(a.loss)},
+          {"fichier", site.patternTyped},  {"numero", site.patternNumber},
+          {"actif", true},
+          {"km", {shownFloat(a.position.x), shownFloat(a.position.y)}}};
 }
 
 const char* coordinatesName(SiteCoordinates coordinates) {
@@ -135,7 +145,7 @@ class Planning {
 
   std::string state() {
     Json sites = Json::array();
-    for (const SiteAntenna& site : antennas_) sites.push_back(siteFields(site));
+    for (const SiteAntenna& site : antennas_) sites.push_back(siteFields(site, context_.sites != nullptr));
     const Frame* frame = sites_ ? sites_->frame() : nullptr;
     const TerrainOptions& terrain = options_.terrain;
     const Zone zone = options_.zone.value_or(defaultZone(antennas_));
@@ -152,9 +162,9 @@ class Planning {
                 {"sites", sites},
                 {"options",
                  {{"seuil", options_.threshold},
-                  {"z", options_.mobile.z},
-                  {"gain", options_.mobile.gain},
-                  {"perte", options_.mobile.loss},
+                  {"z", shownFloat(options_.mobile.z)},
+                  {"gain", shownFloat(options_.mobile.gain)},
+                  {"perte", shownFloat(options_.mobile.loss)},
                   {"zone", {zone.xMin, zone.xMax, zone.yMin, zone.yMax}},
                   {"pas", options_.step.value_or((zone.xMax - zone.xMin) / 1000)}}},
                 {"diagrammes", patterns()}});
@@ -263,7 +273,7 @@ class Planning {
                              " » inconnu (antennes, svg, png, csv, geotiff ou kmz)")};
     const std::string name = std::filesystem::path(path_).filename().string();
     if (format->extension[0] == '\0') {
-      const std::optional<std::string> text = antennesText(request->sites, context_.sites, reason);
+      const std::optional<std::string> text = antennesText(request->sites, context_.sites != nullptr, reason);
       if (!text) return {kUnprocessable, errorJson(reason)};
       return PlanAnswer::attachment(*text, format->contentType, attachmentName(name));
     }
@@ -305,7 +315,7 @@ class Planning {
       std::string reason;
       for (std::int64_t n = 1; shelf_.read(site.patternTyped, n, read, reason); ++n)
         antennas.push_back({{"numero", n}, {"nom", shownText(shelf_.title(site.patternTyped, n))},
-                            {"gain", read.gain}});
+                            {"gain", shownFloat(read.gain)}});
       files[site.patternTyped] = antennas;
     }
     return files;
@@ -322,9 +332,9 @@ class Planning {
         reason = "point : nombre trop grand pour un float (3.4e38 au plus)";
         return std::nullopt;
       }
-      placed.given = {x, y};
+      placed.given = {shownFloat(x).get<double>(), shownFloat(y).get<double>()};
       placed.text = shortest(x) + "," + shortest(y);
-      placed.km = {x, y};
+      placed.km = {placed.given[0], placed.given[1]};
       return placed;
     }
     std::lock_guard<std::mutex> lock(converting_);
