@@ -5,6 +5,7 @@ write the downloaded map files byte for byte (the KMZ's members those of
 carte --kml), points the cell's rows for the answer's mobile, profil the
 cell's profile; a position's coordinates give back its km; each refusal
 with its status and a French message."""
+import html
 import http.client
 import io
 import json
@@ -212,6 +213,22 @@ def check_ground_zone(server, terrain):
                   f"ground at {km} of the zone {terrain['zone']}: {status} {answer}")
 
 
+def check_classes(server, state):
+    """The start's classes against the key of the SVG the same map draws:
+    each swatch's colour and text, in order; contiguous bounds, the
+    covered ones from the threshold."""
+    status, _, svg = server.ask("/api/telecharger", {"sites": state["sites"], "format": "svg"})
+    key = re.findall(r'<rect [^>]*fill="(#[0-9a-f]{6})" stroke="#666"[^>]*/>\n<text [^>]*>([^<]*)</text>',
+                     svg.decode() if status == 200 else "")
+    classes = state["classes"]
+    check([(c["couleur"], c["texte"]) for c in classes] == [(f, html.unescape(t)) for f, t in key],
+          f"classes {classes} against the key {key}")
+    threshold = state["options"]["seuil"]
+    check(all(classes[i]["de"] == classes[i + 1]["a"] for i in range(len(classes) - 2))
+          and classes[5]["de"] == threshold and classes[-1]["de"] is None and classes[-1]["a"] is None,
+          f"class bounds at {threshold}: {classes}")
+
+
 def main():
     couverture, source = sys.argv[1], sys.argv[2]
     with Folder() as folder:
@@ -237,6 +254,7 @@ def main():
                 check_cells(server, couverture, saved, "sites.txt", changed, options, [],
                             ([1.5, -0.8], [0.25, 0.5], [-3.0, 2.0]))
             check_position(server, [1.25, -0.5], False)
+            check_classes(server, state)
             check_refusals(server, sites, False)
             server.end()
         for name in ("relief.tif", "sites_terrain.txt", "exemple.txt"):

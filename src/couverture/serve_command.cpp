@@ -13,6 +13,7 @@
 #include "coverage/path_report.h"
 #include "couverture/points.h"
 #include "couverture/serve_files.h"
+#include "outputs/key_classes.h"
 #include "outputs/profil_svg.h"
 #include "sites/antennes_text.h"
 #include "serve/plan_request.h"
@@ -79,6 +80,17 @@ const char* coordinatesName(SiteCoordinates coordinates) {
       break;
   }
   return "km";
+}
+
+// carte's key at a threshold, for the page's.
+Json classFields(double threshold) {
+  Json classes = Json::array();
+  for (const KeyClass& c : keyClasses(threshold))
+    classes.push_back({{"de", c.from ? Json(*c.from) : Json(nullptr)},
+                       {"a", c.to ? Json(*c.to) : Json(nullptr)},
+                       {"couleur", format("#%02x%02x%02x", c.colour.r, c.colour.g, c.colour.b)},
+                       {"texte", c.text}});
+  return classes;
 }
 
 // A point of the frame as the sites' own coordinates give it: their
@@ -167,7 +179,8 @@ class Planning {
                   {"perte", shownFloat(options_.mobile.loss)},
                   {"zone", {zone.xMin, zone.xMax, zone.yMin, zone.yMax}},
                   {"pas", options_.step.value_or((zone.xMax - zone.xMin) / 1000)}}},
-                {"diagrammes", patterns()}});
+                {"diagrammes", patterns()},
+                {"classes", classFields(options_.threshold)}});
   }
 
   PlanAnswer map(const std::string& body, const std::atomic<bool>& cancel) {
