@@ -146,6 +146,9 @@ class Planning {
       if (!decoderSites_) return false;
       context_.sites = &*decoderSites_;
       context_.converting = &converting_;
+      downloadSites_ = SiteFrame::create(sites_->coordinates(), options_.terrain.crs,
+                                         sites_->frame()->origin(), reason);
+      if (!downloadSites_) return false;
       if (options_.terrain.terrain()) {
         const std::optional<Dem> dem = Dem::open(options_.terrain.dems, reason);
         if (!dem) return false;
@@ -298,8 +301,11 @@ class Planning {
     askFormat(options, *format, stem);
     std::ostringstream summary, messages;
     MapTally tally;
-    const std::optional<MapBytes> bytes = drawSitesInMemory(
-        path_, request->sites, sites_ ? &*sites_ : nullptr, options, 1, nullptr, tally, summary, messages);
+    std::unique_lock<std::mutex> lock(downloading_);
+    const std::optional<MapBytes> bytes =
+        drawSitesInMemory(path_, request->sites, downloadSites_ ? &*downloadSites_ : nullptr, options, 1,
+                          nullptr, tally, summary, messages);
+    lock.unlock();
     if (!bytes) return {kUnprocessable, errorJson(firstLine(messages.str()))};
     const std::optional<std::string> file = formatBytes(*bytes, *format, stem);
     if (!file) return {kUnprocessable, errorJson("archive KMZ impossible a ecrire")};
@@ -491,6 +497,8 @@ class Planning {
   std::optional<SiteFrame> decoderSites_;  // the same frame, for the decoder and the points clicked
   std::mutex converting_;                  // one conversion at a time in it
   std::optional<FrameBox> groundZone_;     // the DEM's extent in the frame
+  std::optional<SiteFrame> downloadSites_;  // the same frame, for the downloads' maps
+  std::mutex downloading_;                  // one download's map at a time in it
   PatternShelf shelf_;
   PlanContext context_;
 };
