@@ -19,14 +19,16 @@
 namespace liaison {
 namespace {
 
-std::string write(const ScratchFolder& folder, const std::string& name, const std::string& content) {
+std::string write(const ScratchFolder& folder, const std::string& name,
+                  const std::string& content) {
   std::ofstream(folder / name, std::ios::binary) << content;
   return folder / name;
 }
 
 std::vector<SiteAntenna> read(const std::string& path, SiteFrame* sites) {
   std::ostringstream err;
-  std::optional<std::vector<SiteAntenna>> read = readAntennas(path, err, PathLossModel::FreeSpace, sites);
+  std::optional<std::vector<SiteAntenna>> read =
+      readAntennas(path, err, PathLossModel::FreeSpace, sites);
   EXPECT_TRUE(read) << err.str();
   return read ? *read : std::vector<SiteAntenna>{};
 }
@@ -37,10 +39,15 @@ void expectSameBits(const std::vector<SiteAntenna>& first, const std::vector<Sit
   for (std::size_t i = 0; i < first.size(); ++i) {
     const Antenna &a = first[i].antenna, &b = again[i].antenna;
     SCOPED_TRACE("site " + std::to_string(i + 1));
-    for (const auto& [x, y] : std::vector<std::pair<float, float>>{
-             {a.position.x, b.position.x}, {a.position.y, b.position.y}, {a.position.z, b.position.z},
-             {a.azimuth, b.azimuth}, {a.tilt, b.tilt}, {a.frequency, b.frequency}, {a.power, b.power},
-             {a.loss, b.loss}, {a.gain, b.gain}})
+    for (const auto& [x, y] : std::vector<std::pair<float, float>>{{a.position.x, b.position.x},
+                                                                   {a.position.y, b.position.y},
+                                                                   {a.position.z, b.position.z},
+                                                                   {a.azimuth, b.azimuth},
+                                                                   {a.tilt, b.tilt},
+                                                                   {a.frequency, b.frequency},
+                                                                   {a.power, b.power},
+                                                                   {a.loss, b.loss},
+                                                                   {a.gain, b.gain}})
       EXPECT_EQ(bits(x), bits(y));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(first[i].source.givenX),
               std::bit_cast<std::uint64_t>(again[i].source.givenX));
@@ -54,8 +61,8 @@ void expectSameBits(const std::vector<SiteAntenna>& first, const std::vector<Sit
 
 struct Case {
   const char* what;
-  const char* lines;      // the ANTENNES typed
-  bool geographic;        // read in latitude and longitude about 45 N, 5.7 E
+  const char* lines;  // the ANTENNES typed
+  bool geographic;    // read in latitude and longitude about 45 N, 5.7 E
 };
 
 TEST(AntennesText, ReadBackAsTheSameBits) {
@@ -66,7 +73,8 @@ TEST(AntennesText, ReadBackAsTheSameBits) {
        "3.4028235e38 -3.4028235e38 1.17549435e-38 0 90 3.4028235e38 16777217 1e30 motifs.txt 3\n",
        false},
       {"a decimal comma and a name with a blank and a comma, between ';'",
-       "0,1;2,5;0,03;120;-2;900;20;3,5;mes motifs, v2;2\n1,5 0 0,02 0 0 1800 5 1 motifs 3\n", false},
+       "0,1;2,5;0,03;120;-2;900;20;3,5;mes motifs, v2;2\n1,5 0 0,02 0 0 1800 5 1 motifs 3\n",
+       false},
       {"latitudes and longitudes in double",
        "45.18333333 5.7 0.03 120 -2 900 20 3 motifs 1\n"
        "45.2333 5.0917 0.0300000001 0.1 -2.5 900 20 3 motifs 2\n"
@@ -91,7 +99,8 @@ TEST(AntennesText, ReadBackAsTheSameBits) {
     std::string problem;
     const std::optional<std::string> text = antennesText(first, c.geographic, problem);
     ASSERT_TRUE(text) << problem;
-    expectSameBits(first, read(write(folder, "saved.txt", *text), againFrame ? &*againFrame : nullptr));
+    expectSameBits(first,
+                   read(write(folder, "saved.txt", *text), againFrame ? &*againFrame : nullptr));
   }
 }
 

@@ -1,12 +1,11 @@
 #include "couverture/serve_command.h"
 
+#include <filesystem>
 #include <mutex>
 #include <ostream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
-
-#include <filesystem>
 
 #include "console/decimal.h"
 #include "console/format.h"
@@ -47,7 +46,9 @@ constexpr int kUnprocessable = 422;
 
 // JSON text, with any byte of a file's name or text that is no UTF-8 made
 // U+FFFD, as JSON holds only UTF-8.
-std::string jsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string jsonText(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 // A float as JSON: the double of its shortest digits (0.03, not
 // 0.029999999329447746), which a float's reading gives back as it.
@@ -61,11 +62,16 @@ Json siteFields(const SiteAntenna& site, bool doubleCoordinates) {
   const auto given = [&](double value) {
     return doubleCoordinates ? Json(value) : shownFloat(static_cast<float>(value));
   };
-  return {{"x", given(site.source.givenX)}, {"y", given(site.source.givenY)},
-          {"z", shownFloat(a.position.z)}, {"azimut", shownFloat(a.azimuth)},
-          {"tilt", shownFloat(a.tilt)},    {"frequence", shownFloat(a.frequency)},
-          {"puissance", shownFloat(a.power)}, {"perte", shownFloat(a.loss)},
-          {"fichier", site.patternTyped},  {"numero", site.patternNumber},
+  return {{"x", given(site.source.givenX)},
+          {"y", given(site.source.givenY)},
+          {"z", shownFloat(a.position.z)},
+          {"azimut", shownFloat(a.azimuth)},
+          {"tilt", shownFloat(a.tilt)},
+          {"frequence", shownFloat(a.frequency)},
+          {"puissance", shownFloat(a.power)},
+          {"perte", shownFloat(a.loss)},
+          {"fichier", site.patternTyped},
+          {"numero", site.patternNumber},
           {"actif", true},
           {"km", {shownFloat(a.position.x), shownFloat(a.position.y)}}};
 }
@@ -127,7 +133,10 @@ class Planning {
  public:
   Planning(const std::string& antennasPath, const ServeOptions& options,
            std::vector<SiteAntenna> antennas, std::optional<SiteFrame> sites)
-      : path_(antennasPath), options_(options.map), given_(options.given), antennas_(std::move(antennas)),
+      : path_(antennasPath),
+        options_(options.map),
+        given_(options.given),
+        antennas_(std::move(antennas)),
         sites_(std::move(sites)) {
     context_.model = options_.choices.model;
     context_.heights = terrainHeights(options_.terrainModel);
@@ -155,35 +164,40 @@ class Planning {
         groundZone_ = dem->extentIn(*cellFrame_);
       }
     }
-    return shelf_.open(antennas_, reason);
+    if (!shelf_.open(antennas_, reason)) return false;
+    patterns_ = patterns();
+    return true;
   }
 
-  std::string state() {
+  std::string state() const {
     Json sites = Json::array();
-    for (const SiteAntenna& site : antennas_) sites.push_back(siteFields(site, context_.sites != nullptr));
+    for (const SiteAntenna& site : antennas_)
+      sites.push_back(siteFields(site, context_.sites != nullptr));
     const Frame* frame = sites_ ? sites_->frame() : nullptr;
     const TerrainOptions& terrain = options_.terrain;
     const Zone zone = options_.zone.value_or(defaultZone(antennas_));
-    return jsonText(Json{{"antennes", path_},
-                {"nom", std::filesystem::path(path_).filename().string()},
-                {"repere",
-                 {{"coordonnees", coordinatesName(terrain.coordinates)},
-                  {"crs", terrain.coordinates == SiteCoordinates::Crs ? Json(terrain.crs) : Json(nullptr)},
-                  {"origine", frame ? Json{frame->origin().latitude, frame->origin().longitude}
-                                    : Json(nullptr)}}},
-                {"terrain", groundZone_ ? Json{{"zone", {groundZone_->xMin, groundZone_->xMax,
-                                                          groundZone_->yMin, groundZone_->yMax}}}
-                                        : Json(nullptr)},
-                {"sites", sites},
-                {"options",
-                 {{"seuil", options_.threshold},
-                  {"z", shownFloat(options_.mobile.z)},
-                  {"gain", shownFloat(options_.mobile.gain)},
-                  {"perte", shownFloat(options_.mobile.loss)},
-                  {"zone", {zone.xMin, zone.xMax, zone.yMin, zone.yMax}},
-                  {"pas", options_.step.value_or((zone.xMax - zone.xMin) / 1000)}}},
-                {"diagrammes", patterns()},
-                {"classes", classFields(options_.threshold)}});
+    return jsonText(Json{
+        {"antennes", path_},
+        {"nom", std::filesystem::path(path_).filename().string()},
+        {"repere",
+         {{"coordonnees", coordinatesName(terrain.coordinates)},
+          {"crs", terrain.coordinates == SiteCoordinates::Crs ? Json(terrain.crs) : Json(nullptr)},
+          {"origine",
+           frame ? Json{frame->origin().latitude, frame->origin().longitude} : Json(nullptr)}}},
+        {"terrain", groundZone_ ? Json{{"zone",
+                                        {groundZone_->xMin, groundZone_->xMax, groundZone_->yMin,
+                                         groundZone_->yMax}}}
+                                : Json(nullptr)},
+        {"sites", sites},
+        {"options",
+         {{"seuil", options_.threshold},
+          {"z", shownFloat(options_.mobile.z)},
+          {"gain", shownFloat(options_.mobile.gain)},
+          {"perte", shownFloat(options_.mobile.loss)},
+          {"zone", {zone.xMin, zone.xMax, zone.yMin, zone.yMax}},
+          {"pas", options_.step.value_or((zone.xMax - zone.xMin) / 1000)}}},
+        {"diagrammes", patterns_},
+        {"classes", classFields(options_.threshold)}});
   }
 
   PlanAnswer map(const std::string& body, const std::atomic<bool>& cancel) {
@@ -250,13 +264,12 @@ class Planning {
       if (const std::optional<std::string> svg =
               profileSvg(request->sites[*chosen], *chosen, mobile, typed))
         profile = *svg;
-    return {200, Json{{"mobile", typed},
-                      {"km", {placed->km.x, placed->km.y}},
-                      {"entetes", header},
-                      {"lignes", table},
-                      {"meilleure", chosen ? Json(*chosen) : Json(nullptr)},
-                      {"profil", profile}}
-                     .dump()};
+    return {200, jsonText(Json{{"mobile", typed},
+                               {"km", {placed->km.x, placed->km.y}},
+                               {"entetes", header},
+                               {"lignes", table},
+                               {"meilleure", chosen ? Json(*chosen) : Json(nullptr)},
+                               {"profil", profile}})};
   }
 
   PlanAnswer position(const std::string& body) {
@@ -272,16 +285,16 @@ class Planning {
         latlon = {geographic->latitude, geographic->longitude};
     }
     if (const std::optional<double> metres = groundHeightAt(placed->km)) ground = *metres;
-    return {200, Json{{"coordonnees", placed->given},
-                      {"km", {placed->km.x, placed->km.y}},
-                      {"latlon", latlon},
-                      {"sol_m", ground}}
-                     .dump()};
+    return {200, jsonText(Json{{"coordonnees", placed->given},
+                               {"km", {placed->km.x, placed->km.y}},
+                               {"latlon", latlon},
+                               {"sol_m", ground}})};
   }
 
   PlanAnswer download(const std::string& body) {
     std::string reason;
-    const std::optional<PlanRequest> request = decodePlan(body, context_, PlanAsk::Download, reason);
+    const std::optional<PlanRequest> request =
+        decodePlan(body, context_, PlanAsk::Download, reason);
     if (!request) return {400, errorJson(reason)};
     const DownloadFormat* format = downloadFormat(request->format);
     if (!format)
@@ -289,7 +302,8 @@ class Planning {
                              " » inconnu (antennes, svg, png, csv, geotiff ou kmz)")};
     const std::string name = std::filesystem::path(path_).filename().string();
     if (format->extension[0] == '\0') {
-      const std::optional<std::string> text = antennesText(request->sites, context_.sites != nullptr, reason);
+      const std::optional<std::string> text =
+          antennesText(request->sites, context_.sites != nullptr, reason);
       if (!text) return {kUnprocessable, errorJson(reason)};
       return PlanAnswer::attachment(*text, format->contentType, attachmentName(name));
     }
@@ -303,16 +317,16 @@ class Planning {
     MapTally tally;
     std::unique_lock<std::mutex> lock(downloading_);
     const std::optional<MapBytes> bytes =
-        drawSitesInMemory(path_, request->sites, downloadSites_ ? &*downloadSites_ : nullptr, options, 1,
-                          nullptr, tally, summary, messages);
+        drawSitesInMemory(path_, request->sites, downloadSites_ ? &*downloadSites_ : nullptr,
+                          options, 1, nullptr, tally, summary, messages);
     lock.unlock();
     if (!bytes) return {kUnprocessable, errorJson(firstLine(messages.str()))};
     const std::optional<std::string> file = formatBytes(*bytes, *format, stem);
     if (!file) return {kUnprocessable, errorJson("archive KMZ impossible a ecrire")};
-    PlanAnswer answer =
-        PlanAnswer::attachment(*file, format->contentType, attachmentName(stem + format->extension));
-    answer.command = shellCommand(carteArguments(path_, given_, options_.terrain.dems, request->options,
-                                                 firstSiteOrigin(), options));
+    PlanAnswer answer = PlanAnswer::attachment(*file, format->contentType,
+                                               attachmentName(stem + format->extension));
+    answer.command = shellCommand(carteArguments(path_, given_, options_.terrain.dems,
+                                                 request->options, firstSiteOrigin(), options));
     return answer;
   }
 
@@ -324,7 +338,7 @@ class Planning {
   }
 
   // Each pattern file of ANTENNES by its name as typed: its antennas'
-  // numbers and gains.
+  // numbers, titles and gains, read once.
   Json patterns() {
     Json files = Json::object();
     for (const SiteAntenna& site : antennas_) {
@@ -333,7 +347,8 @@ class Planning {
       Antenna read;
       std::string reason;
       for (std::int64_t n = 1; shelf_.read(site.patternTyped, n, read, reason); ++n)
-        antennas.push_back({{"numero", n}, {"nom", shownText(shelf_.title(site.patternTyped, n))},
+        antennas.push_back({{"numero", n},
+                            {"nom", shownText(shelf_.title(site.patternTyped, n))},
                             {"gain", shownFloat(read.gain)}});
       files[site.patternTyped] = antennas;
     }
@@ -372,8 +387,8 @@ class Planning {
 
   // The row of the best antenna, as points --meilleure keeps it: none
   // where no antenna has a power.
-  static std::optional<std::size_t> bestRow(const std::vector<std::string>& header, const Json& table,
-                                            std::size_t best) {
+  static std::optional<std::size_t> bestRow(const std::vector<std::string>& header,
+                                            const Json& table, std::size_t best) {
     std::size_t column = 0;
     while (column < header.size() && header[column].rfind("puissance", 0) != 0) ++column;
     if (best >= table.size() || column == header.size()) return std::nullopt;
@@ -385,8 +400,8 @@ class Planning {
   // The SVG profil draws of the path from the antenna (row from 0) to the
   // mobile, over the ground read for those two alone, as profil reads it;
   // nothing where profil draws none.
-  std::optional<std::string> profileSvg(const SiteAntenna& site, std::size_t row, const Mobile& mobile,
-                                        const std::string& typed) {
+  std::optional<std::string> profileSvg(const SiteAntenna& site, std::size_t row,
+                                        const Mobile& mobile, const std::string& typed) {
     PathRequest path;
     path.site = site;
     path.mobile.set(mobile.position, 0, 0);
@@ -497,6 +512,7 @@ class Planning {
   std::optional<SiteFrame> decoderSites_;  // the same frame, for the decoder and the points clicked
   std::mutex converting_;                  // one conversion at a time in it
   std::optional<FrameBox> groundZone_;     // the DEM's extent in the frame
+  Json patterns_;                          // for /api/etat
   std::optional<SiteFrame> downloadSites_;  // the same frame, for the downloads' maps
   std::mutex downloading_;                  // one download's map at a time in it
   PatternShelf shelf_;

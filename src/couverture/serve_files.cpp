@@ -61,7 +61,8 @@ std::optional<std::string> formatBytes(const MapBytes& bytes, const DownloadForm
 }
 
 std::vector<std::string> carteArguments(const std::string& antennasPath, const Arguments& start,
-                                        const std::vector<std::string>& dems, const PlanOptions& asked,
+                                        const std::vector<std::string>& dems,
+                                        const PlanOptions& asked,
                                         std::optional<GeoPoint> firstSiteOrigin,
                                         const MapOptions& outputs) {
   std::vector<std::string> words{"couverture", "carte", antennasPath};
@@ -74,12 +75,13 @@ std::vector<std::string> carteArguments(const std::string& antennasPath, const A
   if (asked.gain) values["--gain"] = shortest(*asked.gain);
   if (asked.loss) values["--perte"] = shortest(*asked.loss);
   if (asked.zone)
-    values["--zone"] = shortestDouble(asked.zone->xMin) + "," + shortestDouble(asked.zone->xMax) + "," +
-                       shortestDouble(asked.zone->yMin) + "," + shortestDouble(asked.zone->yMax);
+    values["--zone"] = shortestDouble(asked.zone->xMin) + "," + shortestDouble(asked.zone->xMax) +
+                       "," + shortestDouble(asked.zone->yMin) + "," +
+                       shortestDouble(asked.zone->yMax);
   if (asked.step) values["--pas"] = shortestDouble(*asked.step);
   if (firstSiteOrigin && !values.count("--origine"))
-    values["--origine"] =
-        shortestDouble(firstSiteOrigin->latitude) + "," + shortestDouble(firstSiteOrigin->longitude);
+    values["--origine"] = shortestDouble(firstSiteOrigin->latitude) + "," +
+                          shortestDouble(firstSiteOrigin->longitude);
   for (const auto& [name, value] : values) words.insert(words.end(), {name, value});
   for (const auto& [flag, given] : start.flags)
     if (given) words.push_back(flag);

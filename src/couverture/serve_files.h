@@ -40,7 +40,8 @@ std::optional<std::string> formatBytes(const MapBytes& bytes, const DownloadForm
 // a saved ANTENNES keeps the frame, whichever its first line), and the
 // outputs the options name.
 std::vector<std::string> carteArguments(const std::string& antennasPath, const Arguments& start,
-                                        const std::vector<std::string>& dems, const PlanOptions& asked,
+                                        const std::vector<std::string>& dems,
+                                        const PlanOptions& asked,
                                         std::optional<GeoPoint> firstSiteOrigin,
                                         const MapOptions& outputs);
 

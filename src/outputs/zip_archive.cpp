@@ -21,8 +21,8 @@ std::optional<std::string> zipInMemory(const std::vector<ZipMember>& members) {
   for (const ZipMember& member : members) {
     whole = whole && CPLCreateFileInZip(zip, member.name.c_str(), nullptr) == CE_None;
     // GDAL takes a member's length as an int.
-    whole = whole && CPLWriteFileInZip(zip, member.bytes.data(), static_cast<int>(member.bytes.size())) ==
-                         CE_None;
+    whole = whole && CPLWriteFileInZip(zip, member.bytes.data(),
+                                       static_cast<int>(member.bytes.size())) == CE_None;
     whole = whole && CPLCloseFileInZip(zip) == CE_None;
   }
   whole = CPLCloseZip(zip) == CE_None && whole && !errors.failed();

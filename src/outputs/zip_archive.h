@@ -9,7 +9,7 @@
 namespace liaison {
 
 struct ZipMember {
-  std::string name;   // its path inside the archive
+  std::string name;  // its path inside the archive
   std::string bytes;
 };
 

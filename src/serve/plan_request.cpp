@@ -90,8 +90,9 @@ Vector3 position(const Json& fields, float z, const std::string& what, const Pla
 // page's display, may come back: x and y alone place it.
 SiteAntenna site(const Json& fields, std::size_t index, const PlanContext& context, bool& active) {
   const std::string what = "antenne " + std::to_string(index + 1);
-  knownFields(fields, {"x", "y", "z", "azimut", "tilt", "frequence", "puissance", "perte",
-                       "fichier", "numero", "actif", "km"},
+  knownFields(fields,
+              {"x", "y", "z", "azimut", "tilt", "frequence", "puissance", "perte", "fichier",
+               "numero", "actif", "km"},
               what);
   auto number = [&](const char* name) {
     return floatField(required(fields, name, what), what + ", " + name);
@@ -172,7 +173,8 @@ PlanRequest plan(const Json& body, const PlanContext& context, PlanAsk ask) {
   }
   if (const Json* point = only("point", PlanAsk::Cell)) {
     if (!point->is_array() || point->size() != 2) throw Refused{"point : [x, y] attendu (km)"};
-    request.point = FramePoint{doubleField((*point)[0], "point, x"), doubleField((*point)[1], "point, y")};
+    request.point =
+        FramePoint{doubleField((*point)[0], "point, x"), doubleField((*point)[1], "point, y")};
   }
   if (const Json* format = only("format", PlanAsk::Download)) {
     if (!format->is_string()) throw Refused{"format : texte attendu"};

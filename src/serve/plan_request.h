@@ -70,7 +70,7 @@ struct PlanRequest {
   PlanOptions options;
   std::uint32_t coarser = 1;  // the preview's step over the map's
   std::optional<FramePoint> point;  // the clicked mobile, km of the frame
-  std::string format;  // of a download
+  std::string format;               // of a download
 };
 
 // What the decoder is told of the run: the model whose heights it checks,

@@ -142,9 +142,10 @@ void PlanServer::Impl::routes() {
   http.Post("/api/position", [this](const httplib::Request& request, httplib::Response& response) {
     answer(response, planner.position(request.body));
   });
-  http.Post("/api/telecharger", [this](const httplib::Request& request, httplib::Response& response) {
-    answer(response, planner.download(request.body));
-  });
+  http.Post("/api/telecharger",
+            [this](const httplib::Request& request, httplib::Response& response) {
+              answer(response, planner.download(request.body));
+            });
 }
 
 PlanServer::PlanServer(Planner planner) : impl_(std::make_unique<Impl>()) {

@@ -18,13 +18,14 @@ bool holds(const std::string& name, char sep) {
   if (name.empty()) return false;
   for (const char c : name)
     if (c == '\n' || c == '\r' || c == ';' || (sep == ' ' && blankOrComma(c))) return false;
-  return !(name.front() == ' ' || name.front() == '\t' || name.back() == ' ' || name.back() == '\t');
+  return !(name.front() == ' ' || name.front() == '\t' || name.back() == ' ' ||
+           name.back() == '\t');
 }
 
 }  // namespace
 
-std::optional<std::string> antennesText(const std::vector<SiteAntenna>& sites, bool doubleCoordinates,
-                                        std::string& problem) {
+std::optional<std::string> antennesText(const std::vector<SiteAntenna>& sites,
+                                        bool doubleCoordinates, std::string& problem) {
   char sep = ' ';
   for (const SiteAntenna& site : sites)
     if (!holds(site.patternTyped, ' ')) sep = ';';

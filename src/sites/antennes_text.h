@@ -17,7 +17,7 @@ namespace liaison {
 // as the float it stores; the pattern file as typed.  Fields between
 // blanks, or between ';' where a pattern name holds a blank or a comma;
 // nothing, with the reason, for a name no line can hold.
-std::optional<std::string> antennesText(const std::vector<SiteAntenna>& sites, bool doubleCoordinates,
-                                        std::string& problem);
+std::optional<std::string> antennesText(const std::vector<SiteAntenna>& sites,
+                                        bool doubleCoordinates, std::string& problem);
 
 }  // namespace liaison

@@ -90,7 +90,8 @@ bool position(const Where& where, const std::vector<std::string_view>& fields, F
   source.where = where.here();
   source.typed = typedPosition(fields);
   if (!sites) {
-    if (!number(where, fields[0], rule, "x", x) || !number(where, fields[1], rule, "y", y)) return false;
+    if (!number(where, fields[0], rule, "x", x) || !number(where, fields[1], rule, "y", y))
+      return false;
     source.givenX = x;
     source.givenY = y;
     return true;

@@ -32,7 +32,7 @@ struct SiteAntenna {
   Antenna antenna;     // the ten answers and the chosen block of its pattern file
   AntennaTerms terms;  // worked once for every mobile
   std::string patternFile;  // the pattern file read, as opened
-  std::string patternTyped;  // its name as the line typed it, relative to ANTENNES' folder
+  std::string patternTyped;        // its name as the line typed it, relative to ANTENNES' folder
   std::int64_t patternNumber = 0;  // of the antenna in it
   SiteSource source;
 };
