@@ -243,7 +243,9 @@ def main():
             status, _, state = server.ask("/api/etat")
             sites = state["sites"]
             check([s["fichier"] for s in sites] == ["exemple", "exemple.txt", "exemple"]
-                  and state["nom"] == "sites.txt" and state["repere"]["coordonnees"] == "km",
+                  and state["nom"] == "sites.txt" and state["repere"]["coordonnees"] == "km"
+                  and state["terrain"] is None
+                  and (state["options"]["modele"], state["options"]["arriere"]) == ("espace-libre", "y"),
                   f"plane state: {state}")
             changed = [dict(sites[0], x=0.30000001192092896, azimut=0.1), dict(sites[1], actif=False),
                        dict(sites[2], y=-2.5, numero=3, puissance=1e-7)]
@@ -268,7 +270,8 @@ def main():
             status, _, state = server.ask("/api/etat")
             sites = state["sites"]
             check(state["repere"]["coordonnees"] == "geo" and sites[0]["x"] == 45.2333
-                  and sites[0]["km"] == [0, 0], f"relief state: {state}")
+                  and sites[0]["km"] == [0, 0] and state["options"]["modele"] == "itm"
+                  and state["options"]["z"] == 0.0015, f"relief state: {state}")
             # The first site off: the frame stays the start's, as --origine keeps it.
             known = ["--geo", "--origine", "45.2333,5.0917"]
             changed = [dict(sites[0], actif=False), sites[1], dict(sites[2], x=45.17, z=0.04)]

@@ -88,6 +88,25 @@ const char* coordinatesName(SiteCoordinates coordinates) {
   return "km";
 }
 
+// ITM's parameters by their options' names, as the command line gives
+// them; those that exclude others null when not given.
+Json itmFields(const itm::Parameters& p) {
+  const auto& both = p.reliabilityConfidence;
+  return {{"climat", p.climate},
+          {"polarisation",
+           p.polarization == itm::Polarization::Vertical ? "verticale" : "horizontale"},
+          {"permittivite", p.permittivity},
+          {"conductivite", p.conductivity},
+          {"refractivite", p.refractivity},
+          {"ns", p.surfaceRefractivity ? Json(*p.surfaceRefractivity) : Json(nullptr)},
+          {"variabilite", p.variability},
+          {"temps", p.time},
+          {"lieux", p.location},
+          {"situations", p.situation},
+          {"fiabilite", both ? Json(both->first) : Json(nullptr)},
+          {"confiance", both ? Json(both->second) : Json(nullptr)}};
+}
+
 // carte's key at a threshold, for the page's.
 Json classFields(double threshold) {
   Json classes = Json::array();
@@ -195,7 +214,12 @@ class Planning {
           {"gain", shownFloat(options_.mobile.gain)},
           {"perte", shownFloat(options_.mobile.loss)},
           {"zone", {zone.xMin, zone.xMax, zone.yMin, zone.yMax}},
-          {"pas", options_.step.value_or((zone.xMax - zone.xMin) / 1000)}}},
+          {"pas", options_.step.value_or((zone.xMax - zone.xMin) / 1000)},
+          {"modele", options_.terrainModel != TerrainModel::None
+                         ? std::string(terrainModelName(options_.terrainModel))
+                         : std::string(modelName(options_.choices.model))},
+          {"arriere", std::string(backHalfName(options_.choices.backHalf))},
+          {"itm", itmFields(options_.itm)}}},
         {"diagrammes", patterns_},
         {"classes", classFields(options_.threshold)}});
   }
