@@ -139,6 +139,10 @@ def check_cells(server, couverture, saved, name, sites, options, points_args, po
               f"cell {point}: {cell['lignes']} against points {written}")
         best = run([couverture, "points", name, "--mobile", cell["mobile"], "--meilleure"] + points_args, cwd=saved)
         chosen = cell["meilleure"]
+        if "indefini" in best.stdout.decode().splitlines()[-1]:
+            # Off the ground: no best antenna, no profile.
+            check(chosen is None and cell["profil"] is None, f"cell {point} off the ground: {cell}")
+            continue
         check(chosen is not None and ",".join(cell["lignes"][chosen]) == best.stdout.decode().splitlines()[-1],
               f"cell {point}: best {chosen} against {best.stdout!r}")
         if profil_args is None:
@@ -280,7 +284,7 @@ def main():
                                     {}, args, True)
             if saved:
                 check_cells(server, couverture, saved, "sites_terrain.txt", changed, {}, known + ground,
-                            ([2.0, -3.0], [5.5, -6.0]), known + ["--terrain", "relief.tif"])
+                            ([2.0, -3.0], [5.5, -6.0], [40.0, 0.0]), known + ["--terrain", "relief.tif"])
                 check_position(server, [2.0, -3.0], True, "sol_mobile_m", saved, couverture,
                                "sites_terrain.txt", known + ground)
             check_refusals(server, sites, True)
