@@ -79,13 +79,15 @@ def check_cells(server, couverture, folder, sites, args=(), mobiles=None):
     with open(os.path.join(folder, "changed.txt"), "wb") as f:
         f.write(antennes_text(sites))
     for mobile in mobiles or ([1.5, -0.8, 0.0], [0.25, 0.5, 0.001], [-3.0, 2.0, 0.0015]):
-        status, answer = server.ask("POST", "/api/cellule", {"sites": sites, "point": mobile})
-        typed = ",".join(repr(v) for v in mobile)
+        status, answer = server.ask("POST", "/api/cellule",
+                                    {"sites": sites, "point": mobile[:2], "options": {"z": mobile[2]}})
+        typed = answer.get("mobile", "") if status == 200 else ""
         rows = run([couverture, "points", "changed.txt", "--mobile", typed] + list(args), cwd=folder)
         best = run([couverture, "points", "changed.txt", "--mobile", typed, "--meilleure"] + list(args),
                    cwd=folder)
-        check(status == 200 and answer["lignes"] == rows.stdout.decode().splitlines()
-              and answer["meilleure"] == best.stdout.decode().splitlines()[-1],
+        written = [",".join(answer["entetes"])] + [",".join(r) for r in answer["lignes"]] if status == 200 else []
+        check(status == 200 and written == rows.stdout.decode().splitlines()
+              and ",".join(answer["lignes"][answer["meilleure"]]) == best.stdout.decode().splitlines()[-1],
               f"cell {mobile}: {status} {answer} against {rows.stdout}")
 
 
@@ -126,7 +128,7 @@ def check_refusals(server, sites):
         # (what, path, body, headers, status, words of the message)
         ("host of another name", "/api/etat", None, {"Host": f"exemple.org:{port}"}, 421, "hote"),
         ("host on another port", "/api/etat", None, {"Host": f"127.0.0.1:{port + 1}"}, 421, "hote"),
-        ("no origin", "/api/cellule", {"sites": sites, "point": [0, 1, 0]}, {"Origin": None}, 403, "origine"),
+        ("no origin", "/api/cellule", {"sites": sites, "point": [0, 1]}, {"Origin": None}, 403, "origine"),
         ("another origin", "/api/carte", {"sites": sites}, {"Origin": "http://exemple.org"}, 403, "origine"),
         ("body over 1 MiB", "/api/carte", b" " * (1 << 20) + b"{}", None, 413, "trop grande"),
         ("malformed JSON", "/api/carte", b'{"sites": [', None, 400, "JSON mal forme"),
@@ -144,7 +146,7 @@ def check_refusals(server, sites):
         ("pattern number zero", "/api/carte", {"sites": [dict(site, numero=0)]}, None, 400,
          "numero 0 hors de 1 a 4"),
         ("pattern file of the client", "/api/cellule",
-         {"sites": [dict(site, fichier="/etc/passwd")], "point": [0, 1, 0]}, None, 400, "inconnu"),
+         {"sites": [dict(site, fichier="/etc/passwd")], "point": [0, 1]}, None, 400, "inconnu"),
         ("257 antennas", "/api/carte", {"sites": [site] * 257}, None, 400, "256 antennes au plus"),
         # 10 km by 10 km at 2.5 m: 4000 x 4000 cells, over 4,194,304.
         ("too many cells", "/api/carte", {"sites": sites, "options": {"zone": [0, 10, 0, 10], "pas": 0.0025}},
@@ -182,7 +184,7 @@ def main():
         for host in ("localhost", "[::1]"):
             status, _ = server.ask("GET", "/api/etat", headers={"Host": f"{host}:{server.port}"})
             check(status == 200, f"Host {host}: {status}")
-            status, _ = server.ask("POST", "/api/cellule", {"sites": sites, "point": [0, 1, 0]},
+            status, _ = server.ask("POST", "/api/cellule", {"sites": sites, "point": [0, 1]},
                                    headers={"Origin": f"http://{host}:{server.port}"})
             check(status == 200, f"Origin http://{host}: {status}")
         check_page(server)
@@ -280,9 +282,9 @@ def check_address(couverture, folder):
 
 def check_relief(couverture, source, folder):
     """On the shipped relief: the server started on latitudes and
-    longitudes answers in the frame of its first site, which --origine
-    on that site gives couverture points and carte on the same sites in
-    km; a site off the ground is refused and the server answers on."""
+    longitudes takes its sites in them, in the frame of its first site,
+    which --origine on that site gives couverture points and carte on the
+    same sites; a site off the ground is refused and the server answers on."""
     for name in ("relief.tif", "sites_terrain.txt"):
         shutil.copy(os.path.join(source, "data", name), folder)
     ground = ["--terrain", "relief.tif", "--modele", "itm"]
@@ -294,16 +296,16 @@ def check_relief(couverture, source, folder):
         return
     status, state = server.ask("GET", "/api/etat")
     sites = state["sites"] if status == 200 else []
-    check(status == 200 and len(sites) == 3 and sites[0]["x"] == 0 and sites[0]["y"] == 0,
+    check(status == 200 and len(sites) == 3 and sites[0]["x"] == 45.2333 and sites[0]["km"] == [0, 0],
           f"relief state: {status} {state}")
     # The first site of sites_terrain.txt, the frame's origin.
-    known = ["--origine", "45.2333,5.0917"] + ground
+    known = ["--geo", "--origine", "45.2333,5.0917"] + ground
     mobiles = ([2.0, -3.0, 0.0015], [5.5, -6.0, 0.0015], [-1.0, 1.0, 0.002])
     check_cells(server, couverture, folder, sites, known, mobiles)
-    moved = [dict(sites[0], azimut=90.0), sites[1], dict(sites[2], x=sites[2]["x"] - 1.0, z=0.04)]
+    moved = [dict(sites[0], azimut=90.0), sites[1], dict(sites[2], y=sites[2]["y"] - 0.01, z=0.04)]
     check_cells(server, couverture, folder, moved, known, mobiles)
     check_map(server, couverture, folder, moved, {}, ["--pas", "0.25", "--z", "0.0015"] + known)
-    status, answer = server.ask("POST", "/api/carte", {"sites": [dict(sites[0], x=500.0)] + sites[1:]})
+    status, answer = server.ask("POST", "/api/carte", {"sites": [dict(sites[0], y=12.0)] + sites[1:]})
     check(status in (400, 422) and "erreur" in answer, f"site off the ground: {status} {answer}")
     check(server.ask("GET", "/api/etat")[0] == 200, "relief: the server answers on")
     seconds, status = server.end(signal.SIGINT)

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "couverture/arguments.h"
 #include "couverture/carte.h"
 
 namespace liaison {
@@ -12,6 +13,7 @@ extern const char* const kServeHelp;
 
 struct ServeOptions {
   MapOptions map;  // carte's, but its outputs
+  Arguments given;  // as parsed, the DEMs taken out: for the command lines of carte
   int port = 8080;  // 0: a free one
   std::string address = "127.0.0.1";
 };

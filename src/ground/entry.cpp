@@ -14,6 +14,7 @@ const GroundTable kTable = {
     &cornerName,
     &CrsTransform::between,
     &CrsTransform::forward,
+    &CrsTransform::inverse,
     &CrsTransform::Release::operator(),
     &Frame::centredOn,
     &Frame::fromGeographic,
@@ -24,6 +25,7 @@ const GroundTable kTable = {
     &Dem::operator=,
     [](Dem& dem) { Dem given(std::move(dem)); },
     &Dem::outsideEach,
+    &Dem::extentIn,
     &TerrainRegion::load,
     [](GeoTiffWriter* at, const std::string& path, const Grid& grid, double latitude,
        double longitude) { new (at) GeoTiffWriter(path, grid, latitude, longitude); },
@@ -34,6 +36,7 @@ const GroundTable kTable = {
     &memoryFilePath,
     &memoryFileBytes,
     &removeMemoryFile,
+    &zipInMemory,
 };
 
 }  // namespace

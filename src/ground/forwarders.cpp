@@ -35,6 +35,10 @@ bool CrsTransform::forward(double* x, double* y, std::size_t n) const {
   return (this->*groundTable().crsForward)(x, y, n);
 }
 
+bool CrsTransform::inverse(double* x, double* y, std::size_t n) const {
+  return (this->*groundTable().crsInverse)(x, y, n);
+}
+
 std::optional<Frame> Frame::centredOn(GeoPoint origin, std::string& problem) {
   return groundTable().frameCentredOn(origin, problem);
 }
@@ -75,6 +79,10 @@ std::vector<bool> Dem::outsideEach(const Frame& frame, const std::vector<FramePo
   return (this->*groundTable().demOutsideEach)(frame, points);
 }
 
+std::optional<FrameBox> Dem::extentIn(const Frame& frame) const {
+  return (this->*groundTable().demExtentIn)(frame);
+}
+
 std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& frame, FrameBox box,
                                                  std::string& problem) {
   return groundTable().regionLoad(dem, frame, box, problem);
@@ -110,5 +118,9 @@ std::optional<std::string> memoryFileBytes(const std::string& path) {
 }
 
 void removeMemoryFile(const std::string& path) { groundTable().removeMemoryFile(path); }
+
+std::optional<std::string> zipInMemory(const std::vector<ZipMember>& members) {
+  return groundTable().zipInMemory(members);
+}
 
 }  // namespace liaison

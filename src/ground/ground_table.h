@@ -14,6 +14,7 @@
 #include "outputs/geotiff.h"
 #include "outputs/hillshade.h"
 #include "outputs/key_png.h"
+#include "outputs/zip_archive.h"
 #include "terrain/dem.h"
 #include "terrain/frame.h"
 
@@ -25,6 +26,7 @@ struct GroundTable {
   decltype(&liaison::cornerName) cornerName;
   decltype(&CrsTransform::between) crsBetween;
   decltype(&CrsTransform::forward) crsForward;
+  decltype(&CrsTransform::inverse) crsInverse;
   decltype(&CrsTransform::Release::operator()) crsRelease;
   decltype(&Frame::centredOn) frameCentredOn;
   decltype(&Frame::fromGeographic) frameFromGeographic;
@@ -36,6 +38,7 @@ struct GroundTable {
   Dem& (Dem::*demAssign)(Dem&&) noexcept;
   void (*demRelease)(Dem& dem);
   decltype(&Dem::outsideEach) demOutsideEach;
+  decltype(&Dem::extentIn) demExtentIn;
   decltype(&TerrainRegion::load) regionLoad;
   // outputs/geotiff.h, outputs/hillshade.h, outputs/key_png.h; a writer is
   // constructed in place, and given up by finishing it.
@@ -49,6 +52,8 @@ struct GroundTable {
   decltype(&liaison::memoryFilePath) memoryFilePath;
   decltype(&liaison::memoryFileBytes) memoryFileBytes;
   decltype(&liaison::removeMemoryFile) removeMemoryFile;
+  // outputs/zip_archive.h
+  decltype(&liaison::zipInMemory) zipInMemory;
 };
 
 // The library's one entry point, extern "C": it sets *stamp to the build

@@ -55,33 +55,71 @@ const Json& required(const Json& object, const char* name, const std::string& wh
   return *found;
 }
 
-// A site as an ANTENNES line gives it, checked as that line is.
-SiteAntenna site(const Json& fields, std::size_t index, const PlanContext& context) {
+// x and y in the sites' own coordinates into frame km, as an ANTENNES
+// line's are converted; where they were given in source.
+Vector3 position(const Json& fields, float z, const std::string& what, const PlanContext& context,
+                 SiteSource& source) {
+  if (!context.sites) {
+    const float x = floatField(required(fields, "x", what), what + ", x");
+    const float y = floatField(required(fields, "y", what), what + ", y");
+    source.givenX = x;
+    source.givenY = y;
+    source.typed = shortest(x) + " " + shortest(y);
+    return Vector3(x, y, z);
+  }
+  const double x = doubleField(required(fields, "x", what), what + ", x");
+  const double y = doubleField(required(fields, "y", what), what + ", y");
+  source.givenX = x;
+  source.givenY = y;
+  source.typed = shortestDouble(x) + " " + shortestDouble(y);
+  std::lock_guard<std::mutex> lock(*context.converting);
+  std::string problem;
+  const std::optional<FramePoint> point = (*context.sites)(x, y, problem);
+  if (!point)
+    throw Refused{what + " : " + problem + ", « " + source.typed + " » lu" +
+                  (context.sites->longitudeFirst(x, y) ? kSwappedHint : "")};
+  const auto frameX = static_cast<float>(point->x), frameY = static_cast<float>(point->y);
+  if (!std::isfinite(frameX) || !std::isfinite(frameY))
+    throw Refused{what + " : position : nombre trop grand pour un float (3.4e38 au plus)"};
+  source.swapped = context.sites->swapped(x, y);
+  return Vector3(frameX, frameY, z);
+}
+
+// A site as an ANTENNES line gives it, checked as that line is; whether
+// it is switched on in active.  Its "km", which /api/etat adds for the
+// page's display, may come back: x and y alone place it.
+SiteAntenna site(const Json& fields, std::size_t index, const PlanContext& context, bool& active) {
   const std::string what = "antenne " + std::to_string(index + 1);
-  knownFields(fields, {"x", "y", "z", "azimut", "tilt", "frequence", "puissance", "perte",
-                       "fichier", "numero"},
+  knownFields(fields,
+              {"x", "y", "z", "azimut", "tilt", "frequence", "puissance", "perte", "fichier",
+               "numero", "actif", "km"},
               what);
   auto number = [&](const char* name) {
     return floatField(required(fields, name, what), what + ", " + name);
   };
-  const float x = number("x"), y = number("y"), z = number("z"), azimuth = number("azimut"),
-              tilt = number("tilt"), frequency = number("frequence"), power = number("puissance"),
-              loss = number("perte");
+  const float z = number("z"), azimuth = number("azimut"), tilt = number("tilt"),
+              frequency = number("frequence"), power = number("puissance"), loss = number("perte");
+  SiteAntenna made;
+  made.source.where = what;
+  const Vector3 at = position(fields, z, what, context, made.source);
   if (const auto problem = antennaFiguresProblem(azimuth, tilt, z, context.model, context.heights))
     throw Refused{what + " : " + *problem};
   const Json& file = required(fields, "fichier", what);
   if (!file.is_string()) throw Refused{what + ", fichier : texte attendu"};
   const std::int64_t n = integerField(required(fields, "numero", what), what + ", numero");
-  SiteAntenna made;
-  made.antenna.set(Vector3(x, y, z), power, frequency, azimuth, tilt, loss);
+  active = true;
+  if (fields.contains("actif")) {
+    if (!fields["actif"].is_boolean()) throw Refused{what + ", actif : true ou false attendu"};
+    active = fields["actif"].get<bool>();
+  }
+  made.antenna.set(at, power, frequency, azimuth, tilt, loss);
   std::string reason;
   if (!context.patterns->read(file.get<std::string>(), n, made.antenna, reason))
     throw Refused{what + " : " + reason};
   made.terms = antennaTerms(made.antenna);
-  made.patternFile = file.get<std::string>();
+  made.patternTyped = file.get<std::string>();
+  made.patternFile = context.patterns->opened(made.patternTyped);
   made.patternNumber = n;
-  made.source.where = what;
-  made.source.typed = shortest(x) + " " + shortest(y);
   return made;
 }
 
@@ -103,8 +141,8 @@ PlanOptions options(const Json& fields) {
   return read;
 }
 
-PlanRequest plan(const Json& body, const PlanContext& context, bool wantPoint) {
-  knownFields(body, {"sites", "options", "apercu", "point"}, "requete");
+PlanRequest plan(const Json& body, const PlanContext& context, PlanAsk ask) {
+  knownFields(body, {"sites", "options", "apercu", "point", "format"}, "requete");
   const Json& sites = required(body, "sites", "requete");
   if (!sites.is_array()) throw Refused{"sites : liste attendue"};
   if (sites.empty()) throw Refused{"sites : aucune antenne"};
@@ -112,23 +150,35 @@ PlanRequest plan(const Json& body, const PlanContext& context, bool wantPoint) {
     throw Refused{"sites : " + std::to_string(kMostPlanSites) + " antennes au plus, " +
                   std::to_string(sites.size()) + " recues"};
   PlanRequest request;
-  for (std::size_t i = 0; i < sites.size(); ++i) request.sites.push_back(site(sites[i], i, context));
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    bool active = true;
+    SiteAntenna made = site(sites[i], i, context, active);
+    if (active) request.sites.push_back(std::move(made));
+  }
+  if (request.sites.empty()) throw Refused{"sites : aucune antenne active"};
   if (body.contains("options")) request.options = options(body["options"]);
-  if (body.contains("apercu")) {
-    const std::int64_t coarser = integerField(body["apercu"], "apercu");
+  const auto only = [&](const char* name, PlanAsk asking) -> const Json* {
+    if (ask != asking && body.contains(name))
+      throw Refused{std::string("requete : champ inconnu « ") + name + " »"};
+    if (ask == asking && asking != PlanAsk::Map) return &required(body, name, "requete");
+    return body.contains(name) ? &body[name] : nullptr;
+  };
+  if (const Json* apercu = only("apercu", PlanAsk::Map)) {
+    const std::int64_t coarser = integerField(*apercu, "apercu");
     // A preview coarser than a map is wide gives no grid worth drawing.
     constexpr std::int64_t kMostCoarser = 64;
     if (coarser < 1 || coarser > kMostCoarser)
       throw Refused{"apercu : nombre de 1 a " + std::to_string(kMostCoarser) + " attendu"};
     request.coarser = static_cast<std::uint32_t>(coarser);
   }
-  if (wantPoint) {
-    const Json& point = required(body, "point", "requete");
-    if (!point.is_array() || point.size() != 3) throw Refused{"point : [x, y, z] attendu"};
-    request.point = Vector3(floatField(point[0], "point, x"), floatField(point[1], "point, y"),
-                            floatField(point[2], "point, z"));
-  } else if (body.contains("point")) {
-    throw Refused{"requete : champ inconnu « point »"};
+  if (const Json* point = only("point", PlanAsk::Cell)) {
+    if (!point->is_array() || point->size() != 2) throw Refused{"point : [x, y] attendu (km)"};
+    request.point =
+        FramePoint{doubleField((*point)[0], "point, x"), doubleField((*point)[1], "point, y")};
+  }
+  if (const Json* format = only("format", PlanAsk::Download)) {
+    if (!format->is_string()) throw Refused{"format : texte attendu"};
+    request.format = format->get<std::string>();
   }
   return request;
 }
@@ -137,7 +187,7 @@ PlanRequest plan(const Json& body, const PlanContext& context, bool wantPoint) {
 
 bool PatternShelf::open(const std::vector<SiteAntenna>& sites, std::string& reason) {
   for (const SiteAntenna& s : sites) {
-    if (files_.count(s.patternFile)) continue;
+    if (files_.count(s.patternTyped)) continue;
     std::string opened;
     std::optional<PatternFile> file = openPatternFile(s.patternFile, opened);
     if (!file) {
@@ -145,7 +195,7 @@ bool PatternShelf::open(const std::vector<SiteAntenna>& sites, std::string& reas
       return false;
     }
     const std::int64_t count = file->countAntennas();
-    files_.emplace(s.patternFile, Counted{std::move(*file), count});
+    files_.emplace(s.patternTyped, Counted{std::move(*file), count, s.patternFile});
   }
   return true;
 }
@@ -172,8 +222,21 @@ bool PatternShelf::read(const std::string& name, std::int64_t n, Antenna& antenn
   return true;
 }
 
+std::string PatternShelf::title(const std::string& name, std::int64_t n) {
+  std::lock_guard<std::mutex> lock(reading_);
+  const auto found = files_.find(name);
+  if (found == files_.end()) return {};
+  const std::vector<std::string> head = found->second.file.blockHead(n, 1);
+  return head.empty() ? std::string() : head[0];
+}
+
+std::string PatternShelf::opened(const std::string& typed) const {
+  const auto found = files_.find(typed);
+  return found == files_.end() ? std::string() : found->second.opened;
+}
+
 std::optional<PlanRequest> decodePlan(const std::string& body, const PlanContext& context,
-                                      bool wantPoint, std::string& reason) {
+                                      PlanAsk ask, std::string& reason) {
   // NaN and infinities are no JSON: the parser refuses them as malformed.
   Json parsed = Json::parse(body, nullptr, false);
   if (parsed.is_discarded()) {
@@ -181,11 +244,28 @@ std::optional<PlanRequest> decodePlan(const std::string& body, const PlanContext
     return std::nullopt;
   }
   try {
-    return plan(parsed, context, wantPoint);
+    return plan(parsed, context, ask);
   } catch (const Refused& refused) {
     reason = refused.reason;
   } catch (const Json::exception&) {
     reason = "JSON : valeur hors des bornes";
+  }
+  return std::nullopt;
+}
+
+std::optional<FramePoint> decodePosition(const std::string& body, std::string& reason) {
+  Json parsed = Json::parse(body, nullptr, false);
+  if (parsed.is_discarded()) {
+    reason = "JSON mal forme";
+    return std::nullopt;
+  }
+  try {
+    knownFields(parsed, {"km"}, "requete");
+    const Json& km = required(parsed, "km", "requete");
+    if (!km.is_array() || km.size() != 2) throw Refused{"km : [x, y] attendu"};
+    return FramePoint{doubleField(km[0], "km, x"), doubleField(km[1], "km, y")};
+  } catch (const Refused& refused) {
+    reason = refused.reason;
   }
   return std::nullopt;
 }

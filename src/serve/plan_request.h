@@ -23,7 +23,8 @@ constexpr std::size_t kMostPlanSites = 256;
 constexpr std::uint64_t kMostPlanCells = 4194304;  // 2048 x 2048
 
 // The pattern files read when the server started, by their names as
-// opened; a request names one of them, never a file of its own.
+// ANTENNES' lines typed them; a request names one of them, never a file
+// of its own.
 class PatternShelf {
  public:
   // Every file the sites use, opened and counted; false, with the reason,
@@ -32,13 +33,19 @@ class PatternShelf {
   // The antenna n of the file named, read into antenna; false, with the
   // reason, for a file not on the shelf or a number out of its range.
   bool read(const std::string& name, std::int64_t n, Antenna& antenna, std::string& reason);
+  // The first line of antenna n's block in the file named (its title, as
+  // antennes liste shows it); empty for a file not on the shelf.
+  std::string title(const std::string& name, std::int64_t n);
+  // The name a typed one was opened as; empty for a name not on the shelf.
+  std::string opened(const std::string& typed) const;
 
  private:
   struct Counted {
     PatternFile file;
     std::int64_t count = 0;
+    std::string opened;
   };
-  std::map<std::string, Counted> files_;
+  std::map<std::string, Counted> files_;  // by the name as typed
   std::mutex reading_;  // a file is read by one request at a time
 };
 
@@ -51,27 +58,43 @@ struct PlanOptions {
   std::optional<double> step;  // km
 };
 
-struct PlanRequest {
-  std::vector<SiteAntenna> sites;
-  PlanOptions options;
-  std::uint32_t coarser = 1;  // the preview's step over the map's
-  std::optional<Vector3> point;  // the clicked mobile, km of the frame
+// What a request asks for, and so the fields it holds beside the sites.
+enum class PlanAsk {
+  Map,       // "apercu" may be given
+  Cell,      // "point": [x, y] km of the frame
+  Download,  // "format": the file's
 };
 
-// What the decoder is told of the run: the model whose heights it checks
-// and the shelf of pattern files.
+struct PlanRequest {
+  std::vector<SiteAntenna> sites;  // those switched on, in the page's order
+  PlanOptions options;
+  std::uint32_t coarser = 1;  // the preview's step over the map's
+  std::optional<FramePoint> point;  // the clicked mobile, km of the frame
+  std::string format;               // of a download
+};
+
+// What the decoder is told of the run: the model whose heights it checks,
+// the shelf of pattern files and, on the earth, the converter of the
+// sites' own coordinates into the frame (the decoder's alone) with the
+// lock its PROJ context needs.
 struct PlanContext {
   PathLossModel model = PathLossModel::FreeSpace;
   const HeightDomain* heights = nullptr;
   PatternShelf* patterns = nullptr;
+  SiteFrame* sites = nullptr;
+  std::mutex* converting = nullptr;
 };
 
 // The request of a body, or the reason it is refused (malformed JSON, a
 // field unknown or of the wrong type, a number that is not finite or
-// does not fit a float, a site as ANTENNES would refuse it, a pattern
-// number out of range, too many sites).  wantPoint: the body must hold
-// "point": [x, y, z].
+// does not fit a float, a site as ANTENNES would refuse it, coordinates
+// the frame cannot take, a pattern file not of ANTENNES or a number out
+// of its range, too many sites, none switched on).  A site's x and y are
+// in the sites' own coordinates, as an ANTENNES line gives them.
 std::optional<PlanRequest> decodePlan(const std::string& body, const PlanContext& context,
-                                      bool wantPoint, std::string& reason);
+                                      PlanAsk ask, std::string& reason);
+
+// The point of {"km": [x, y]}, or the reason it is refused.
+std::optional<FramePoint> decodePosition(const std::string& body, std::string& reason);
 
 }  // namespace liaison

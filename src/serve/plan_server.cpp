@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kPagePolicy = "default-src 'self'; img-src 'self' data: blob:";
 
 constexpr const char* kJson = "application/json";
+// The command line of carte that writes a downloaded map file.
+constexpr const char* kCommandHeader = "X-Commande";
 
 // 421 Misdirected Request: the name the client used is not this server's.
 constexpr int kMisdirected = 421;
@@ -81,7 +83,13 @@ struct PlanServer::Impl {
   void routes();
   void answer(httplib::Response& response, const PlanAnswer& answer) {
     response.status = answer.status;
-    response.set_content(answer.json, kJson);
+    if (answer.fileName.empty()) {
+      response.set_content(answer.json, kJson);
+      return;
+    }
+    response.set_header("Content-Disposition", "attachment; filename=\"" + answer.fileName + "\"");
+    if (!answer.command.empty()) response.set_header(kCommandHeader, answer.command);
+    response.set_content(answer.json, answer.contentType);
   }
   PlanAnswer newestMap(const std::string& body);
 };
@@ -145,6 +153,13 @@ void PlanServer::Impl::routes() {
   http.Post("/api/cellule", [this](const httplib::Request& request, httplib::Response& response) {
     answer(response, planner.cell(request.body));
   });
+  http.Post("/api/position", [this](const httplib::Request& request, httplib::Response& response) {
+    answer(response, planner.position(request.body));
+  });
+  http.Post("/api/telecharger",
+            [this](const httplib::Request& request, httplib::Response& response) {
+              answer(response, planner.download(request.body));
+            });
 }
 
 PlanServer::PlanServer(Planner planner) : impl_(std::make_unique<Impl>()) {

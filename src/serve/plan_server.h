@@ -7,13 +7,25 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace liaison {
 
-// An answer of the API: its status and its JSON body.
+// An answer of the API: its status and its JSON body or, for a download
+// (a status of 200 with a file name), the file's bytes and their type.
 struct PlanAnswer {
-  int status = 200;
-  std::string json;
+  PlanAnswer(int status_ = 200, std::string json_ = {}) : status(status_), json(std::move(json_)) {}
+  static PlanAnswer attachment(std::string bytes, std::string contentType, std::string fileName) {
+    PlanAnswer file(200, std::move(bytes));
+    file.contentType = std::move(contentType);
+    file.fileName = std::move(fileName);
+    return file;
+  }
+  int status;
+  std::string json;         // or the file's bytes
+  std::string contentType;  // with the file: its media type
+  std::string fileName;     // of an attachment
+  std::string command;      // with a map's file: the command line that writes it
 };
 
 // What the API computes; the server keeps no one's state.
@@ -22,6 +34,8 @@ struct Planner {
   // POST /api/carte; the run looks at cancel before each row.
   std::function<PlanAnswer(const std::string& body, const std::atomic<bool>& cancel)> map;
   std::function<PlanAnswer(const std::string& body)> cell;  // POST /api/cellule
+  std::function<PlanAnswer(const std::string& body)> position;  // POST /api/position
+  std::function<PlanAnswer(const std::string& body)> download;  // POST /api/telecharger
 };
 
 constexpr std::size_t kMostBodyBytes = 1 << 20;  // 1 MiB

@@ -89,7 +89,13 @@ bool position(const Where& where, const std::vector<std::string_view>& fields, F
               SiteFrame* sites, float& x, float& y, SiteSource& source) {
   source.where = where.here();
   source.typed = typedPosition(fields);
-  if (!sites) return number(where, fields[0], rule, "x", x) && number(where, fields[1], rule, "y", y);
+  if (!sites) {
+    if (!number(where, fields[0], rule, "x", x) || !number(where, fields[1], rule, "y", y))
+      return false;
+    source.givenX = x;
+    source.givenY = y;
+    return true;
+  }
   const std::optional<double> first = fieldNumber(fields[0], rule);
   if (!first) return where.fail("x : nombre attendu, " + guillemets(fields[0]) + " lu");
   const std::optional<double> second = fieldNumber(fields[1], rule);
@@ -105,6 +111,8 @@ bool position(const Where& where, const std::vector<std::string_view>& fields, F
   if (!std::isfinite(x) || !std::isfinite(y))
     return where.fail("position : nombre trop grand pour un float (3.4e38 au plus)");
   source.swapped = sites->swapped(*first, *second);
+  source.givenX = *first;
+  source.givenY = *second;
   return true;
 }
 
@@ -244,6 +252,7 @@ std::optional<std::vector<SiteAntenna>> readAntennas(const std::string& path, st
     patterns->file.readBlock(line.number, site.antenna);
     site.terms = antennaTerms(site.antenna);
     site.patternFile = name;
+    site.patternTyped = std::string(fields[8]);
     site.patternNumber = line.number;
     site.source = std::move(line.source);
     antennas.push_back(site);

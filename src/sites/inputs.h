@@ -23,12 +23,16 @@ struct SiteSource {
   std::string where;  // "sites.txt:3", "entree standard:2", "--mobile"
   std::string typed;  // its x and y as typed, through shownText
   std::optional<FramePoint> swapped;  // SiteFrame::swapped of them
+  // x and y as read, in the sites' own coordinates (latitude and
+  // longitude, a CRS's, or frame km), before the frame's conversion.
+  double givenX = 0, givenY = 0;
 };
 
 struct SiteAntenna {
   Antenna antenna;     // the ten answers and the chosen block of its pattern file
   AntennaTerms terms;  // worked once for every mobile
   std::string patternFile;  // the pattern file read, as opened
+  std::string patternTyped;        // its name as the line typed it, relative to ANTENNES' folder
   std::int64_t patternNumber = 0;  // of the antenna in it
   SiteSource source;
 };

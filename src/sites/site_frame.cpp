@@ -77,4 +77,17 @@ std::optional<FramePoint> SiteFrame::operator()(double x, double y, std::string&
   return std::nullopt;
 }
 
+std::optional<std::array<double, 2>> SiteFrame::given(FramePoint point) const {
+  if (coordinates_ == SiteCoordinates::Frame) return std::array<double, 2>{point.x, point.y};
+  if (!frame_) return std::nullopt;
+  const std::optional<GeoPoint> geographic = frame_->toGeographic(point);
+  if (!geographic) return std::nullopt;
+  if (coordinates_ == SiteCoordinates::Geographic)
+    return std::array<double, 2>{geographic->latitude, geographic->longitude};
+  double x = geographic->longitude, y = geographic->latitude;
+  if (!crsToGeographic_->inverse(&x, &y, 1) || !std::isfinite(x) || !std::isfinite(y))
+    return std::nullopt;
+  return std::array<double, 2>{x, y};
+}
+
 }  // namespace liaison

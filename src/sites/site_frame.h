@@ -4,6 +4,7 @@
 // line.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,11 @@ class SiteFrame {
   // The coordinates as read into frame km; nothing, with the reason, for
   // coordinates out of range or without an image in the frame.
   std::optional<FramePoint> operator()(double x, double y, std::string& problem);
+
+  // The inverse: a frame point as the sites' own coordinates, in their
+  // order (latitude first under --geo); nothing before the frame is made
+  // on the earth, or where the point has no image.
+  std::optional<std::array<double, 2>> given(FramePoint point) const;
 
   // Where the pair would lie with latitude and longitude swapped, for a
   // message to ask whether they were: under --geo, once the frame is made,

@@ -7,6 +7,8 @@
 #include <gdal_utils.h>
 #include <ogr_srs_api.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -494,6 +496,43 @@ std::vector<bool> Dem::outsideEach(const Frame& frame, const std::vector<FramePo
   for (std::size_t i = 0; i < points.size(); ++i)
     outside[i] = !inside(toSample(toPixel_, x[i], y[i]), width_, height_);
   return outside;
+}
+
+std::optional<FrameBox> Dem::extentIn(const Frame& frame) const {
+  // Points an edge: enough for a box a display draws, the edges being
+  // curves in the frame.
+  constexpr int kEdgePoints = 64;
+  std::vector<double> x, y;
+  const auto at = [&](double column, double row) {
+    x.push_back(toCrs_[0] + column * toCrs_[1] + row * toCrs_[2]);
+    y.push_back(toCrs_[3] + column * toCrs_[4] + row * toCrs_[5]);
+  };
+  // The centres of the outer samples, in GDAL's pixel coordinates.
+  const double first = 0.5, lastColumn = static_cast<double>(width_) - 0.5,
+               lastRow = static_cast<double>(height_) - 0.5;
+  for (int i = 0; i <= kEdgePoints; ++i) {
+    const double t = static_cast<double>(i) / kEdgePoints;
+    const double column = first + t * (lastColumn - first), row = first + t * (lastRow - first);
+    at(column, first);
+    at(column, lastRow);
+    at(first, row);
+    at(lastColumn, row);
+  }
+  std::string problem;
+  const std::optional<CrsTransform> toFrame = CrsTransform::between(crs_, frame.crs(), problem);
+  if (!toFrame) return std::nullopt;
+  toFrame->forward(x.data(), y.data(), x.size());
+  std::optional<FrameBox> box;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
+    const double kmX = x[i] / kMetresPerKm, kmY = y[i] / kMetresPerKm;
+    if (!box) box = FrameBox{kmX, kmX, kmY, kmY};
+    box->xMin = std::min(box->xMin, kmX);
+    box->xMax = std::max(box->xMax, kmX);
+    box->yMin = std::min(box->yMin, kmY);
+    box->yMax = std::max(box->yMax, kmY);
+  }
+  return box;
 }
 
 bool TerrainRegion::covers(FramePoint point) const {

@@ -67,6 +67,11 @@ class Dem {
   // with the same one transformation.
   std::vector<bool> outsideEach(const Frame& frame, const std::vector<FramePoint>& points) const;
 
+  // The box of the frame that holds the DEM's extent (between the centres
+  // of its outer samples), from points along its edges; nothing when PROJ
+  // places none of them.
+  std::optional<FrameBox> extentIn(const Frame& frame) const;
+
   // The name for messages: the path given, or the paths joined.
   const std::string& name() const { return name_; }
   std::int64_t width() const { return width_; }

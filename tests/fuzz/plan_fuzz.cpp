@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   liaison::SiteAntenna site;
   site.patternFile = "p.txt";
+  site.patternTyped = "p.txt";
   static liaison::PatternShelf opened;
   std::string reason;
   check(opened.open({site}, reason));
@@ -53,8 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   liaison::PlanContext context;
   context.patterns = shelf;
   std::string reason;
-  for (const bool point : {false, true}) {
-    const std::optional<liaison::PlanRequest> request = liaison::decodePlan(body, context, point, reason);
+  for (const liaison::PlanAsk ask :
+       {liaison::PlanAsk::Map, liaison::PlanAsk::Cell, liaison::PlanAsk::Download}) {
+    const bool point = ask == liaison::PlanAsk::Cell;
+    const std::optional<liaison::PlanRequest> request =
+        liaison::decodePlan(body, context, ask, reason);
     if (!request) {
       check(!reason.empty());
       continue;
@@ -67,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(s.patternNumber >= 1 && s.patternNumber <= 2);
     }
     check(request->coarser >= 1 && request->coarser <= 64);
-    check(request->point.has_value() == point && (!point || finite(*request->point)));
+    check(request->point.has_value() == point &&
+          (!point || (std::isfinite(request->point->x) && std::isfinite(request->point->y))));
     const liaison::PlanOptions& o = request->options;
     check(!o.threshold || std::isfinite(*o.threshold));
     check(!o.step || std::isfinite(*o.step));

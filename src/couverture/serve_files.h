@@ -1,0 +1,60 @@
+// The planner's downloads: which outputs of carte a format asks for, and
+// the file's bytes from the map's, as carte would write them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "couverture/arguments.h"
+#include "couverture/carte.h"
+#include "serve/plan_request.h"
+
+namespace liaison {
+
+struct DownloadFormat {
+  const char* name;         // as the page asks for it
+  const char* extension;    // of the file
+  const char* contentType;  // its media type
+  bool earthOnly;           // a GeoTIFF or a KMZ needs the frame tied to the earth
+};
+
+// The map's formats ("svg", "png", "csv", "geotiff", "kmz") and
+// ANTENNES' ("antennes"); nothing for another name.
+const DownloadFormat* downloadFormat(const std::string& name);
+
+// The outputs that write format's file named after stem, and -o, which
+// carte always asks for; the others cleared.
+void askFormat(MapOptions& options, const DownloadFormat& format, const std::string& stem);
+
+// The file of format among the map's outputs (a KMZ: the KML and its two
+// pictures zipped, named as carte names them beside it); nothing when
+// the archive cannot be made.
+std::optional<std::string> formatBytes(const MapBytes& bytes, const DownloadFormat& format,
+                                       const std::string& stem);
+
+// The command line of carte that writes the map the request asks for:
+// "couverture carte ANTENNES", the start's DEMs and options but serve's
+// own (--port, --adresse), those the request changes with its values,
+// --origine at the frame's origin where the first site fixed it (so that
+// a saved ANTENNES keeps the frame, whichever its first line), and the
+// outputs the options name.
+std::vector<std::string> carteArguments(const std::string& antennasPath, const Arguments& start,
+                                        const std::vector<std::string>& dems,
+                                        const PlanOptions& asked,
+                                        std::optional<GeoPoint> firstSiteOrigin,
+                                        const MapOptions& outputs);
+
+// The words as a POSIX shell reads them back: each with a character
+// beyond letters, digits and "_./,:=+-@%" between single quotes.
+std::string shellCommand(const std::vector<std::string>& words);
+
+// A file's name as a Content-Disposition header may quote it: quotes,
+// backslashes and control characters made '_'.
+std::string attachmentName(const std::string& name);
+
+// The base name of a path without its extension, for the map files named
+// after ANTENNES.
+std::string fileStem(const std::string& path);
+
+}  // namespace liaison
