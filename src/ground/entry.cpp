@@ -25,6 +25,7 @@ const GroundTable kTable = {
     [](Dem& dem) { Dem given(std::move(dem)); },
     &Dem::outsideEach,
     &TerrainRegion::load,
+    &TerrainRegion::loadWhole,
     [](GeoTiffWriter* at, const std::string& path, const Grid& grid, double latitude,
        double longitude) { new (at) GeoTiffWriter(path, grid, latitude, longitude); },
     &GeoTiffWriter::writeRow,

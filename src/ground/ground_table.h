@@ -37,6 +37,7 @@ struct GroundTable {
   void (*demRelease)(Dem& dem);
   decltype(&Dem::outsideEach) demOutsideEach;
   decltype(&TerrainRegion::load) regionLoad;
+  decltype(&TerrainRegion::loadWhole) regionLoadWhole;
   // outputs/geotiff.h, outputs/hillshade.h, outputs/key_png.h; a writer is
   // constructed in place, and given up by finishing it.
   void (*geoTiffCreate)(GeoTiffWriter* at, const std::string& path, const Grid& grid,
