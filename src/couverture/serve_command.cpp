@@ -8,6 +8,7 @@
 
 #include "console/format.h"
 #include "couverture/points.h"
+#include "couverture/serve_map.h"
 #include "serve/plan_request.h"
 #include "serve/plan_server.h"
 #include "serve/stop_signals.h"
@@ -46,24 +47,15 @@ Json siteFields(const SiteAntenna& site) {
           {"numero", site.patternNumber}};
 }
 
-// The summary's counts; no lowest or highest power where every cell is
-// undefined.
-Json tallyFields(const MapTally& tally) {
-  const bool some = tally.undefined < tally.cells;
-  return {{"cellules", tally.cells},
-          {"indefinies", tally.undefined},
-          {"couvertes", tally.covered},
-          {"par_antenne", tally.coveredBy},
-          {"puissance_min", some ? Json(tally.lowest) : Json(nullptr)},
-          {"puissance_max", some ? Json(tally.highest) : Json(nullptr)}};
-}
-
 class Planning {
  public:
   Planning(const std::string& antennasPath, const ServeOptions& options,
-           std::vector<SiteAntenna> antennas, std::optional<SiteFrame> sites)
+           std::vector<SiteAntenna> antennas, std::optional<SiteFrame> sites,
+           std::optional<Ground> ground)
       : path_(antennasPath), options_(options.map), antennas_(std::move(antennas)),
-        sites_(std::move(sites)) {
+        sites_(std::move(sites)),
+        engine_(antennasPath, options.map, options.arguments, sites_ ? &*sites_ : nullptr,
+                std::move(ground)) {
     context_.model = options_.choices.model;
     context_.heights = terrainHeights(options_.terrainModel);
     context_.patterns = &shelf_;
@@ -76,7 +68,7 @@ class Planning {
       cellFrame_ = Frame::centredOn(sites_->frame()->origin(), reason);
       if (!cellFrame_) return false;
     }
-    return shelf_.open(antennas_, reason);
+    return engine_.keepGround(reason) && shelf_.open(antennas_, reason);
   }
 
   std::string state() const {
@@ -96,25 +88,7 @@ class Planning {
     std::string reason;
     const std::optional<PlanRequest> request = decodePlan(body, context_, false, reason);
     if (!request) return {400, errorJson(reason)};
-    const MapOptions options = withRequest(request->options);
-    const Zone zone = options.zone.value_or(defaultZone(request->sites));
-    const std::optional<Grid> grid =
-        makeGrid(zone, options.step.value_or((zone.xMax - zone.xMin) / 1000), reason);
-    if (!grid) return {kUnprocessable, errorJson(reason)};
-    const std::uint64_t cells = std::uint64_t{grid->width} * grid->height;
-    if (cells > kMostPlanCells)
-      return {kUnprocessable, errorJson(counted(cells, "cellule", "cellules") + " : " +
-                                        std::to_string(kMostPlanCells) + " au plus")};
-    std::ostringstream summary, messages;
-    MapTally tally;
-    const std::optional<MapBytes> bytes = drawSitesInMemory(
-        path_, request->sites, sites_ ? &*sites_ : nullptr, options, request->coarser, &cancel,
-        tally, summary, messages);
-    if (!bytes) return {kUnprocessable, errorJson(firstLine(messages.str()))};
-    return {200, Json{{"png", base64(bytes->png)},
-                      {"resume", summary.str()},
-                      {"decompte", tallyFields(tally)}}
-                     .dump()};
+    return engine_.map(*request, cancel);
   }
 
   PlanAnswer cell(const std::string& body) {
@@ -217,6 +191,7 @@ class Planning {
   std::mutex cellFraming_;           // one cell at a time in it
   PatternShelf shelf_;
   PlanContext context_;
+  MapEngine engine_;  // after sites_, whose frame it uses
 };
 
 }  // namespace
@@ -225,8 +200,10 @@ int serveMaps(const std::string& antennasPath, const ServeOptions& options, std:
               std::ostream& err) {
   std::vector<SiteAntenna> antennas;
   std::optional<SiteFrame> sites;
-  if (const int status = readMapSites(antennasPath, options.map, antennas, sites, err)) return status;
-  Planning planning(antennasPath, options, std::move(antennas), std::move(sites));
+  std::optional<Ground> ground;
+  if (const int status = readMapSites(antennasPath, options.map, antennas, sites, err, &ground))
+    return status;
+  Planning planning(antennasPath, options, std::move(antennas), std::move(sites), std::move(ground));
   std::string reason;
   if (!planning.open(reason)) {
     err << "couverture: " << reason << '\n';

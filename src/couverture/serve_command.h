@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "couverture/carte.h"
 
@@ -14,6 +15,9 @@ struct ServeOptions {
   MapOptions map;  // carte's, but its outputs
   int port = 8080;  // 0: a free one
   std::string address = "127.0.0.1";
+  // The arguments after "serve", as typed: the map's command line is
+  // written from them.
+  std::vector<std::string> arguments;
 };
 
 // Reads ANTENNES and its pattern files as carte does, then answers on
