@@ -181,8 +181,25 @@ struct MapEngine::Kept {
   std::optional<Ground> ground;        // its region each map's
   std::optional<TerrainRegion> whole;  // the samples kept
   LossCache figures;
+  // The last relief shaded, and the region's box and grid it was of:
+  // most maps after the first only turn or move antennas.
+  std::string relief;
+  std::optional<std::pair<FrameBox, Grid>> reliefOf;
   std::mutex mapping;
 };
+
+namespace {
+
+bool sameShading(const std::pair<FrameBox, Grid>& a, const FrameBox& box, const Grid& grid) {
+  const auto& [keptBox, kept] = a;
+  return keptBox.xMin == box.xMin && keptBox.xMax == box.xMax && keptBox.yMin == box.yMin &&
+         keptBox.yMax == box.yMax && kept.zone.xMin == grid.zone.xMin &&
+         kept.zone.xMax == grid.zone.xMax && kept.zone.yMin == grid.zone.yMin &&
+         kept.zone.yMax == grid.zone.yMax && kept.step == grid.step && kept.width == grid.width &&
+         kept.height == grid.height;
+}
+
+}  // namespace
 
 MapEngine::MapEngine(std::string antennasPath, const MapOptions& options,
                      std::vector<std::string> arguments, const SiteFrame* sites,
@@ -357,9 +374,15 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
   tracer.finish();
   Json relief = nullptr;
   if (kept.ground && kept.grid) {
-    const std::optional<std::string> shaded = reliefPng(kept.ground->region, *kept.grid);
-    if (!shaded) return {kUnprocessable, errorJson("relief impossible a ombrer")};
-    relief = base64(*shaded);
+    const FrameBox& box = kept.ground->region.box();
+    if (!kept_->reliefOf || !sameShading(*kept_->reliefOf, box, *kept.grid)) {
+      kept_->reliefOf.reset();
+      const std::optional<std::string> shaded = reliefPng(kept.ground->region, *kept.grid);
+      if (!shaded) return {kUnprocessable, errorJson("relief impossible a ombrer")};
+      kept_->relief = base64(*shaded);
+      kept_->reliefOf = {box, *kept.grid};
+    }
+    relief = kept_->relief;
   }
   const Zone edges{grid->zone.xMin, grid->zone.xMin + grid->width * grid->step,
                    grid->zone.yMax - grid->height * grid->step, grid->zone.yMax};
