@@ -26,8 +26,10 @@ const char* const kServeHelp =
     "  --adresse A        l'adresse d'ecoute (127.0.0.1 par defaut : cette machine\n"
     "                     seule)\n"
     "  --zone XMIN,XMAX,YMIN,YMAX, --pas KM, --z KM, --gain DB, --perte DB,\n"
-    "  --seuil DBM, --fils N : comme carte (la page peut changer zone, pas, seuil,\n"
-    "                     z, gain et perte a chaque demande)\n"
+    "  --seuil DBM, --fils N, --modele NOM, --arriere NOM et les parametres ITM :\n"
+    "                     comme carte (la page peut changer zone, pas, seuil, z,\n"
+    "                     gain, perte, modele, arriere et parametres ITM a chaque\n"
+    "                     demande ; deygout et itm seulement avec --terrain)\n"
     "Le repere est fixe au depart (--origine, ou la premiere antenne) : la page\n"
     "donne ses sites en km du repere.\n";
 
