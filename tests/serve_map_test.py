@@ -16,6 +16,8 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
+import time
 
 from cli_support import Checks, Folder, run
 from serve_test import Server, antennes_text
@@ -202,7 +204,28 @@ def relief(couverture, source, folder):
     ], start)
     status, answer = server.ask("POST", "/api/carte", {"sites": sites, "options": {"itm": {"lune": 1}}})
     check(status == 400 and "« lune »" in answer.get("erreur", ""), f"unknown ITM option: {status} {answer}")
+    check_click_during_map(server, sites)
     server.end(signal.SIGTERM)
+
+
+def check_click_during_map(server, sites):
+    """A click is answered while a long map runs, before it ends: it does
+    not wait for the map."""
+    done = {}
+
+    def long_map():
+        # 1650 x 1740 cells under ITM: seconds of work.
+        done["map"] = server.ask("POST", "/api/carte", {"sites": sites, "options": {"pas": 0.01}})[0]
+        done["map at"] = time.monotonic()
+
+    thread = threading.Thread(target=long_map)
+    thread.start()
+    time.sleep(0.3)
+    status, _ = server.ask("POST", "/api/cellule", {"sites": sites, "point": [1.0, -1.0, 0.0015]})
+    clicked = time.monotonic()
+    thread.join()
+    check(status == 200 and done.get("map") == 200 and clicked < done["map at"],
+          f"click during a map: {status}, map {done}")
 
 
 def main():
