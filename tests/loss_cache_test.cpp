@@ -288,5 +288,33 @@ TEST(LossCache, CancelledRunKeepsNoFigures) {
     EXPECT_TRUE(sameCell(next.cells[k], plain.cells[k])) << k;
 }
 
+// The figures of a map and of its preview are both kept: after the
+// preview, the map with a turned antenna reuses every antenna's.
+TEST(LossCache, MapAndItsPreviewAreBothKept) {
+  const Setting& s = kSettings[2];
+  ScratchFolder dir;
+  Scene before, turned;
+  makeScene(s, writeSites(dir, "avant.txt", kRidgeSites), before);
+  makeScene(s, writeSites(dir, "apres.txt", kChanges[0].ridge), turned);
+  LossCache cache;
+  whole(before.request, &cache);
+  before.request.coarser = 4;
+  whole(before.request, &cache);
+  EXPECT_EQ(cache.reusedLast(), 0u);
+  const Raster recombined = whole(turned.request, &cache);
+  EXPECT_EQ(cache.reusedLast(), 3u);
+  turned.request.coarser = 4;
+  const Raster preview = whole(turned.request, &cache);
+  EXPECT_EQ(cache.reusedLast(), 3u);
+  for (const auto& [raster, coarser] : {std::pair{&recombined, 1u}, std::pair{&preview, 4u}}) {
+    turned.request.coarser = coarser;
+    const Raster plain = whole(turned.request, nullptr);
+    ASSERT_EQ(raster->cells.size(), plain.cells.size());
+    std::size_t differ = 0;
+    for (std::size_t k = 0; k < plain.cells.size(); ++k) differ += !sameCell(raster->cells[k], plain.cells[k]);
+    EXPECT_EQ(differ, 0u) << coarser;
+  }
+}
+
 }  // namespace
 }  // namespace liaison
