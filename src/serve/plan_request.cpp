@@ -94,6 +94,7 @@ std::string textField(const Json& value, const std::string& what) {
 // digits that give it back.
 std::string itmValue(const Json& value, const std::string& what) {
   if (value.is_string()) return value.get<std::string>();
+  if (value.is_number_unsigned()) return std::to_string(value.get<std::uint64_t>());
   if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
   return shortestDouble(doubleField(value, what));
 }
