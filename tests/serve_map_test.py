@@ -140,19 +140,20 @@ def serve(couverture, folder, antennes, args):
 
 
 def plane(couverture, folder):
-    with open(os.path.join(folder, "sites.txt"), "wb") as f:
+    # A name the command line must quote.
+    with open(os.path.join(folder, "mes sites.txt"), "wb") as f:
         f.write(PLANE)
     start = ["--pas", "0.1", "--seuil", "-85", "--fils", "2"]
-    server = serve(couverture, folder, "sites.txt", start)
+    server = serve(couverture, folder, "mes sites.txt", start)
     if not server:
         return
     sites = server.ask("GET", "/api/etat")[1]["sites"]
-    check_map(server, couverture, folder, "plane, as started", sites, {}, start, "sites.txt")
+    check_map(server, couverture, folder, "plane, as started", sites, {}, start, "mes sites.txt")
     for what, changed in changes(sites):
-        check_map(server, couverture, folder, "plane, " + what, changed, {}, start, "sites.txt")
+        check_map(server, couverture, folder, "plane, " + what, changed, {}, start, "mes sites.txt")
         # The preview at 4 steps, from the same figures.
         check_map(server, couverture, folder, "plane, preview, " + what, changed, {"seuil": -80},
-                  ["--fils", "2", "--seuil", "-80", "--pas", "0.4"], "sites.txt", preview=4)
+                  ["--fils", "2", "--seuil", "-80", "--pas", "0.4"], "mes sites.txt", preview=4)
     for what, options, args in (
             ("hata-urbain", {"modele": "hata-urbain", "z": 0.0015}, ["--modele", "hata-urbain", "--z", "0.0015"]),
             ("back half by azimuth", {"modele": "cost231", "arriere": "azimut", "z": 0.002},
@@ -161,7 +162,7 @@ def plane(couverture, folder):
                                  "perte": 0.5}, ["--zone", "-1.5,2.5,-2,1", "--pas", "0.05", "--z", "0.002",
                                                  "--gain", "1.5", "--perte", "0.5"])):
         given = start[2:] if "pas" in options else start
-        check_map(server, couverture, folder, "plane, " + what, sites, options, given + args, "sites.txt")
+        check_map(server, couverture, folder, "plane, " + what, sites, options, given + args, "mes sites.txt")
     with open(os.path.join(folder, "changed.txt"), "wb") as f:
         f.write(antennes_text(sites))
     check_refusals(server, couverture, folder, sites, [
