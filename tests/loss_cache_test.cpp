@@ -244,6 +244,32 @@ TEST(LossCache, ChangedAntennasRecombineToAWholeRunBitForBit) {
   }
 }
 
+// The mobile's gain and loss and the back half's rule change no kept
+// figure: every antenna's is reused, and the cells are a whole run's.
+TEST(LossCache, MobileGainLossAndBackHalfReuseEveryFigure) {
+  for (const Setting& s : kSettings) {
+    SCOPED_TRACE(s.name);
+    ScratchFolder dir;
+    Scene before, after;
+    const char* sites = s.ridge ? kRidgeSites : kPlaneSites;
+    makeScene(s, writeSites(dir, "avant.txt", sites), before);
+    makeScene(s, writeSites(dir, "apres.txt", sites), after);
+    after.request.mobile.gain = 4.5f;
+    after.request.mobile.loss = 0.25f;
+    after.request.choices.backHalf = BackHalf::Azimuth;
+    after.groundMap.request.choices.backHalf = BackHalf::Azimuth;
+    LossCache cache;
+    whole(before.request, &cache);
+    const Raster recombined = whole(after.request, &cache);
+    EXPECT_EQ(cache.reusedLast(), 3u);
+    const Raster plain = whole(after.request, nullptr);
+    ASSERT_EQ(recombined.cells.size(), plain.cells.size());
+    std::size_t differ = 0;
+    for (std::size_t k = 0; k < plain.cells.size(); ++k) differ += !sameCell(recombined.cells[k], plain.cells[k]);
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
 // A bound too small for the figures: the map computed in full, the same
 // cells, nothing kept for the next one.
 TEST(LossCache, BeyondItsBoundTheMapIsComputedInFull) {
