@@ -207,6 +207,17 @@ def relief(couverture, source, folder):
     check(status == 400 and "« lune »" in answer.get("erreur", ""), f"unknown ITM option: {status} {answer}")
     check_click_during_map(server, sites)
     server.end(signal.SIGTERM)
+    # Line of sight: the figures kept are each antenna's own cells.
+    start = ["--origine", "45.2333,5.0917", "--terrain", "relief.tif", "--visibilite",
+             "--pas", "0.25", "--z", "0.0015", "--fils", "3"]
+    server = serve(couverture, folder, "sites_km.txt", start)
+    if not server:
+        return
+    for what, changed in list(changes(sites))[::4]:
+        check_map(server, couverture, folder, "line of sight, " + what, changed, {}, start, "sites_km.txt")
+    check_refusals(server, couverture, folder, sites, [
+        ("a model", {"modele": "itm"}, ["--modele", "itm"])], start)
+    server.end(signal.SIGTERM)
 
 
 def check_click_during_map(server, sites):
