@@ -100,7 +100,8 @@ struct MapInputs {
   const SiteFrame* givenSites = nullptr;  // of sites already read, in their place
   std::vector<SiteAntenna> antennas;
   std::optional<Grid> grid;
-  std::optional<Ground> ground;
+  std::optional<Ground> loaded;   // read for this map
+  Ground* ground = nullptr;       // loaded, or the given ground
   GroundMap groundMap;
   const Frame* earth() const {
     return sites ? sites->frame() : givenSites ? givenSites->frame() : nullptr;
@@ -128,6 +129,7 @@ struct GivenSites {
   std::uint32_t coarser = 1;
   const std::atomic<bool>* cancel = nullptr;
   MapTally* tally = nullptr;  // the summary's counts, when asked
+  KeptMap* kept = nullptr;    // the ground and the figures kept between maps
 };
 
 // The grid of the options' zone and step, or a preview coarser times its
@@ -204,8 +206,9 @@ bool zoneWithinRange(const std::vector<NamedPoint>& named, const Zone& zone, std
 // The ground's map: its antennas and what each pair asks.
 int prepareGroundMap(const MapOptions& options, MapInputs& inputs, std::ostream& err) {
   GroundMap& map = inputs.groundMap;
-  map.ground = &*inputs.ground;
+  map.ground = inputs.ground;
   const itm::Parameters* itmRun = options.terrainModel == TerrainModel::Itm ? &options.itm : nullptr;
+  map.itm = itmRun;
   for (const SiteAntenna& site : inputs.antennas)
     map.antennas.push_back(groundAntenna(site, *inputs.ground, itmRun));
   map.request.choices = options.choices;
@@ -228,7 +231,8 @@ int prepareGroundMap(const MapOptions& options, MapInputs& inputs, std::ostream&
 
 // On the earth, the sites and the zone within the frame's range; over
 // the ground, the ground read once, for the zone and the sites.
-int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err) {
+int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err,
+               KeptMap* kept = nullptr) {
   if (!options.terrain.earth()) return 0;
   const std::vector<NamedPoint> named = namedSites(inputs.antennas);
   if (!zoneWithinRange(named, inputs.grid->zone, err)) return kUsageStatus;
@@ -239,8 +243,19 @@ int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err) 
   std::vector<NamedPoint> box = named;
   box.push_back({"", {cells.xMin, cells.yMin}});
   box.push_back({"", {cells.xMax, cells.yMax}});
-  inputs.ground = loadGround(options.terrain, *inputs.earth(), boxOf(box), named, err);
-  if (!inputs.ground) return 1;
+  if (kept && kept->ground) {
+    // The region of the map's box, as carte reads it, from the samples kept.
+    std::optional<TerrainRegion> region =
+        loadRegion(kept->ground->dem, *inputs.earth(), boxOf(box), named, err, nullptr, kept->samples);
+    if (!region) return 1;
+    kept->ground->stepM = options.terrain.profileStepM.value_or(region->northSouthSpacingM());
+    kept->ground->region = std::move(*region);
+    inputs.ground = kept->ground;
+  } else {
+    inputs.loaded = loadGround(options.terrain, *inputs.earth(), boxOf(box), named, err);
+    if (!inputs.loaded) return 1;
+    inputs.ground = &*inputs.loaded;
+  }
   return prepareGroundMap(options, inputs, err);
 }
 
@@ -333,7 +348,7 @@ MapRequest mapRequest(const MapOptions& options, const MapInputs& inputs) {
 GroundSummary groundSummary(const MapOptions& options, const MapInputs& inputs,
                             const MapResult& result) {
   GroundSummary ground;
-  ground.shown = inputs.ground.has_value();
+  ground.shown = inputs.ground != nullptr;
   ground.visibility = options.visibility;
   if (inputs.ground && options.terrainModel == TerrainModel::Itm) {
     ground.model = "itm";
@@ -347,13 +362,17 @@ GroundSummary groundSummary(const MapOptions& options, const MapInputs& inputs,
 // the rows are done.  Nothing when no thread could start.
 std::optional<MapResult> computeMap(const MapOptions& options, const MapInputs& inputs,
                                     MapWriters& writers, std::ostream& err,
-                                    const std::atomic<bool>* cancel) {
+                                    const std::atomic<bool>* cancel, KeptMap* kept) {
   Progress progress(err, options.progressOnTerminal, inputs.grid->height);
   MapControl control;
   control.cancel = cancel;
   control.progress = [&](std::uint32_t rows) { progress.update(rows); };
-  MapResult result = runMap(mapRequest(options, inputs),
-                            [&](const MapRow& row) { writers.take(row); }, control);
+  const MapRowTaker take = [&](const MapRow& row) {
+    writers.take(row);
+    if (kept && kept->rows) kept->rows(row);
+  };
+  MapResult result = kept && kept->figures ? kept->figures->run(mapRequest(options, inputs), take, control)
+                                           : runMap(mapRequest(options, inputs), take, control);
   progress.finish();
   if (result.cancelled) return std::nullopt;
   if (!result.threadFailure.empty()) {
@@ -376,7 +395,7 @@ int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDest
   if (!mobileHeightValid(options, err)) return kUsageStatus;
   MapInputs inputs;
   if (const int status = readSites(antennasPath, options, inputs, err, given)) return status;
-  if (const int status = readGround(options, inputs, err)) return status;
+  if (const int status = readGround(options, inputs, err, given.kept)) return status;
   if (files && !outputsApart(antennasPath, options, inputs, err)) return kUsageStatus;
   if (!onto.open(options, err)) return 1;
   const MapLook look = mapLook(antennasPath, options, inputs);
@@ -384,7 +403,7 @@ int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDest
   MapWriters writers(*inputs.grid, look, targets);
   std::optional<MapWriteError> error = writers.open();
   const std::optional<MapResult> result =
-      error ? std::nullopt : computeMap(options, inputs, writers, err, given.cancel);
+      error ? std::nullopt : computeMap(options, inputs, writers, err, given.cancel, given.kept);
   if (!error && !result) return 1;
   if (!error) error = writers.finish();
   if (error) {
@@ -393,6 +412,7 @@ int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDest
   }
   if (!onto.commit(err)) return 1;
   if (given.tally) *given.tally = result->tally;
+  if (given.kept) given.kept->grid = *inputs.grid;
   writeSummary(out, *inputs.grid, result->tally, options.threshold,
                groundSummary(options, inputs, *result));
   return 0;
@@ -416,13 +436,14 @@ std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const M
 
 int readMapSites(const std::string& antennasPath, const MapOptions& options,
                  std::vector<SiteAntenna>& antennas, std::optional<SiteFrame>& sites,
-                 std::ostream& err) {
+                 std::ostream& err, std::optional<Ground>* ground) {
   if (!mobileHeightValid(options, err)) return kUsageStatus;
   MapInputs inputs;
   if (const int status = readSites(antennasPath, options, inputs, err)) return status;
   if (const int status = readGround(options, inputs, err)) return status;
   antennas = inputs.antennas;
   sites = std::move(inputs.sites);
+  if (ground) *ground = std::move(inputs.loaded);
   return 0;
 }
 
@@ -430,10 +451,12 @@ std::optional<MapBytes> drawSitesInMemory(const std::string& antennasPath,
                                           const std::vector<SiteAntenna>& antennas,
                                           const SiteFrame* sites, const MapOptions& options,
                                           std::uint32_t coarser, const std::atomic<bool>* cancel,
-                                          MapTally& tally, std::ostream& out, std::ostream& err) {
+                                          MapTally& tally, std::ostream& out, std::ostream& err,
+                                          KeptMap* kept) {
   std::optional<MapBytes> bytes;
   MapMemory memory(bytes);
-  if (drawOnto(antennasPath, options, memory, false, out, err, {&antennas, sites, coarser, cancel, &tally}) != 0)
+  if (drawOnto(antennasPath, options, memory, false, out, err,
+               {&antennas, sites, coarser, cancel, &tally, kept}) != 0)
     return std::nullopt;
   return bytes;
 }

@@ -10,6 +10,7 @@
 
 #include "coverage/grid.h"
 #include "coverage/ground_link.h"
+#include "coverage/loss_cache.h"
 #include "couverture/terrain_options.h"
 #include "itm/itm.h"
 #include "sites/site_frame.h"
@@ -52,12 +53,23 @@ int drawMap(const std::string& antennasPath, const MapOptions& options, std::ost
 std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const MapOptions& options,
                                         std::ostream& out, std::ostream& err);
 
+// What a server keeps between maps: the ground read once (its region
+// replaced by each map's, cut from samples, so that the cells are those
+// of carte, which reads that region) and each antenna's figures.
+struct KeptMap {
+  Ground* ground = nullptr;               // none on the plane
+  const TerrainRegion* samples = nullptr;  // of ground's DEM
+  LossCache* figures = nullptr;
+  MapRowTaker rows;          // given each row too, when set
+  std::optional<Grid> grid;  // the last map's, once drawn
+};
+
 // What a map reads of ANTENNES, its pattern files and the ground, with
 // drawMap's messages and statuses: the antennas, status 0, or the status
 // drawMap would end with; on the earth, sites is their frame.
 int readMapSites(const std::string& antennasPath, const MapOptions& options,
                  std::vector<SiteAntenna>& antennas, std::optional<SiteFrame>& sites,
-                 std::ostream& err);
+                 std::ostream& err, std::optional<Ground>* ground = nullptr);
 
 // drawMapInMemory of these antennas in place of those of ANTENNES (still
 // named in the title), in the frame of sites (readMapSites'), or of its
@@ -68,6 +80,7 @@ std::optional<MapBytes> drawSitesInMemory(const std::string& antennasPath,
                                           const SiteFrame* sites, const MapOptions& options,
                                           std::uint32_t coarser,
                                           const std::atomic<bool>* cancel, MapTally& tally,
-                                          std::ostream& out, std::ostream& err);
+                                          std::ostream& out, std::ostream& err,
+                                          KeptMap* kept = nullptr);
 
 }  // namespace liaison

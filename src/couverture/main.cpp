@@ -519,6 +519,7 @@ int serve(const std::vector<std::string>& arguments) {
   if (const std::optional<int> stop = readMapOptions(arguments, true, a, serving.map)) return *stop;
   if (const std::optional<int> stop = serveOptions(*a, serving)) return *stop;
   serving.given = *a;
+  serving.arguments = arguments;
   return liaison::serveMaps(a->positional[0], serving, std::cout, std::cerr);
 }
 

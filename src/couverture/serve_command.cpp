@@ -15,6 +15,7 @@
 #include "outputs/key_classes.h"
 #include "outputs/profil_svg.h"
 #include "sites/antennes_text.h"
+#include "couverture/serve_map.h"
 #include "serve/plan_request.h"
 #include "serve/plan_server.h"
 #include "serve/stop_signals.h"
@@ -32,8 +33,10 @@ const char* const kServeHelp =
     "  --adresse A        l'adresse d'ecoute (127.0.0.1 par defaut : cette machine\n"
     "                     seule)\n"
     "  --zone XMIN,XMAX,YMIN,YMAX, --pas KM, --z KM, --gain DB, --perte DB,\n"
-    "  --seuil DBM, --fils N : comme carte (la page peut changer zone, pas, seuil,\n"
-    "                     z, gain et perte a chaque demande)\n"
+    "  --seuil DBM, --fils N, --modele NOM, --arriere NOM et les parametres ITM :\n"
+    "                     comme carte (la page peut changer zone, pas, seuil, z,\n"
+    "                     gain, perte, modele, arriere et parametres ITM a chaque\n"
+    "                     demande ; deygout et itm seulement avec --terrain)\n"
     "Le repere est fixe au depart (--origine, ou la premiere antenne) : la page\n"
     "donne ses sites dans les coordonnees d'ANTENNES.\n";
 
@@ -136,27 +139,18 @@ std::vector<std::string> csvFields(const std::string& row) {
   return fields;
 }
 
-// The summary's counts; no lowest or highest power where every cell is
-// undefined.
-Json tallyFields(const MapTally& tally) {
-  const bool some = tally.undefined < tally.cells;
-  return {{"cellules", tally.cells},
-          {"indefinies", tally.undefined},
-          {"couvertes", tally.covered},
-          {"par_antenne", tally.coveredBy},
-          {"puissance_min", some ? Json(tally.lowest) : Json(nullptr)},
-          {"puissance_max", some ? Json(tally.highest) : Json(nullptr)}};
-}
-
 class Planning {
  public:
   Planning(const std::string& antennasPath, const ServeOptions& options,
-           std::vector<SiteAntenna> antennas, std::optional<SiteFrame> sites)
+           std::vector<SiteAntenna> antennas, std::optional<SiteFrame> sites,
+           std::optional<Ground> ground)
       : path_(antennasPath),
         options_(options.map),
         given_(options.given),
         antennas_(std::move(antennas)),
-        sites_(std::move(sites)) {
+        sites_(std::move(sites)),
+        engine_(antennasPath, options.map, options.arguments, sites_ ? &*sites_ : nullptr,
+                std::move(ground)) {
     context_.model = options_.choices.model;
     context_.heights = terrainHeights(options_.terrainModel);
     context_.patterns = &shelf_;
@@ -183,7 +177,7 @@ class Planning {
         groundZone_ = dem->extentIn(*cellFrame_);
       }
     }
-    if (!shelf_.open(antennas_, reason)) return false;
+    if (!engine_.keepGround(reason) || !shelf_.open(antennas_, reason)) return false;
     patterns_ = patterns();
     return true;
   }
@@ -228,25 +222,7 @@ class Planning {
     std::string reason;
     const std::optional<PlanRequest> request = decodePlan(body, context_, PlanAsk::Map, reason);
     if (!request) return {400, errorJson(reason)};
-    const MapOptions options = withRequest(request->options);
-    const Zone zone = options.zone.value_or(defaultZone(request->sites));
-    const std::optional<Grid> grid =
-        makeGrid(zone, options.step.value_or((zone.xMax - zone.xMin) / 1000), reason);
-    if (!grid) return {kUnprocessable, errorJson(reason)};
-    const std::uint64_t cells = std::uint64_t{grid->width} * grid->height;
-    if (cells > kMostPlanCells)
-      return {kUnprocessable, errorJson(counted(cells, "cellule", "cellules") + " : " +
-                                        std::to_string(kMostPlanCells) + " au plus")};
-    std::ostringstream summary, messages;
-    MapTally tally;
-    const std::optional<MapBytes> bytes = drawSitesInMemory(
-        path_, request->sites, sites_ ? &*sites_ : nullptr, options, request->coarser, &cancel,
-        tally, summary, messages);
-    if (!bytes) return {kUnprocessable, errorJson(firstLine(messages.str()))};
-    return {200, Json{{"png", base64(bytes->png)},
-                      {"resume", summary.str()},
-                      {"decompte", tallyFields(tally)}}
-                     .dump()};
+    return engine_.map(*request, cancel);
   }
 
   PlanAnswer cell(const std::string& body) {
@@ -541,6 +517,7 @@ class Planning {
   std::mutex downloading_;                  // one download's map at a time in it
   PatternShelf shelf_;
   PlanContext context_;
+  MapEngine engine_;  // after sites_, whose frame it uses
 };
 
 }  // namespace
@@ -549,8 +526,10 @@ int serveMaps(const std::string& antennasPath, const ServeOptions& options, std:
               std::ostream& err) {
   std::vector<SiteAntenna> antennas;
   std::optional<SiteFrame> sites;
-  if (const int status = readMapSites(antennasPath, options.map, antennas, sites, err)) return status;
-  Planning planning(antennasPath, options, std::move(antennas), std::move(sites));
+  std::optional<Ground> ground;
+  if (const int status = readMapSites(antennasPath, options.map, antennas, sites, err, &ground))
+    return status;
+  Planning planning(antennasPath, options, std::move(antennas), std::move(sites), std::move(ground));
   std::string reason;
   if (!planning.open(reason)) {
     err << "couverture: " << reason << '\n';

@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "couverture/arguments.h"
 #include "couverture/carte.h"
@@ -16,6 +17,9 @@ struct ServeOptions {
   Arguments given;  // as parsed, the DEMs taken out: for the command lines of carte
   int port = 8080;  // 0: a free one
   std::string address = "127.0.0.1";
+  // The arguments after "serve", as typed: the map's command line is
+  // written from them.
+  std::vector<std::string> arguments;
 };
 
 // Reads ANTENNES and its pattern files as carte does, then answers on

@@ -89,9 +89,19 @@ std::optional<Ground> loadGround(const TerrainOptions& options, const Frame& fra
     err << "couverture: " << problem << '\n';
     return std::nullopt;
   }
+  std::optional<TerrainRegion> region = loadRegion(*dem, frame, box, sites, err, left);
+  if (!region) return std::nullopt;
+  const double step = options.profileStepM.value_or(region->northSouthSpacingM());
+  return Ground{std::move(*dem), std::move(*region), options.k, step};
+}
+
+std::optional<TerrainRegion> loadRegion(const Dem& dem, const Frame& frame, FrameBox box,
+                                        const std::vector<NamedPoint>& sites, std::ostream& err,
+                                        std::vector<bool>* left, const TerrainRegion* samplesFrom) {
+  std::string problem;
   std::vector<FramePoint> points;
   for (const NamedPoint& site : sites) points.push_back(site.point);
-  const std::vector<bool> outside = dem->outsideEach(frame, points);
+  const std::vector<bool> outside = dem.outsideEach(frame, points);
   if (left) left->assign(sites.size(), false);
   std::vector<NamedPoint> kept;
   for (std::size_t i = 0; i < sites.size(); ++i) {
@@ -101,12 +111,12 @@ std::optional<Ground> loadGround(const TerrainOptions& options, const Frame& fra
     } else if (left && site.mayLeave) {
       (*left)[i] = true;
     } else {
-      err << "couverture: " << sitePlace(site) << "MNT « " << dem->name() << " » : " << site.name
+      err << "couverture: " << sitePlace(site) << "MNT « " << dem.name() << " » : " << site.name
           << " (" << (site.source ? "« " + site.source->typed + " » : " : std::string())
           << format("%g", site.point.x) << ", " << format("%g", site.point.y)
           << " km) est hors de son etendue";
       if (site.source && site.source->swapped &&
-          !dem->outsideEach(frame, {*site.source->swapped}).front())
+          !dem.outsideEach(frame, {*site.source->swapped}).front())
         err << kSwappedHint;
       err << '\n';
       return std::nullopt;
@@ -117,13 +127,9 @@ std::optional<Ground> loadGround(const TerrainOptions& options, const Frame& fra
   box.xMax += kRegionMarginKm;
   box.yMin -= kRegionMarginKm;
   box.yMax += kRegionMarginKm;
-  std::optional<TerrainRegion> region = TerrainRegion::load(*dem, frame, box, problem);
-  if (!region) {
-    err << "couverture: " << problem << '\n';
-    return std::nullopt;
-  }
-  const double step = options.profileStepM.value_or(region->northSouthSpacingM());
-  return Ground{std::move(*dem), std::move(*region), options.k, step};
+  std::optional<TerrainRegion> region = TerrainRegion::load(dem, frame, box, problem, samplesFrom);
+  if (!region) err << "couverture: " << problem << '\n';
+  return region;
 }
 
 GroundAntenna groundAntenna(const SiteAntenna& site, const Ground& ground,
@@ -308,20 +314,29 @@ void UndefinedCounts::add(const UndefinedCounts& other) {
   for (std::size_t i = 0; i < kReasons; ++i) itmReasons[i] += other.itmReasons[i];
 }
 
+void UndefinedCounts::note(const GroundPair& pair) {
+  if (pair.undefined == PairUndefined::Void) {
+    ++voids;
+  } else if (pair.undefined == PairUndefined::Model) {
+    ++itmReasons[std::min(static_cast<std::size_t>(pair.itmReason), kReasons - 1)];
+  }
+}
+
 void UndefinedPaths::note(const GroundPair& pair, std::size_t antenna) {
   itmWarnings_ |= pair.itmWarnings;
   if (pair.undefined == PairUndefined::None) return;
   if (byAntenna_.size() <= antenna) byAntenna_.resize(antenna + 1);
-  UndefinedCounts& mine = byAntenna_[antenna];
-  if (pair.undefined == PairUndefined::Void) {
-    ++all_.voids;
-    ++mine.voids;
-  } else {
-    const std::size_t reason =
-        std::min(static_cast<std::size_t>(pair.itmReason), UndefinedCounts::kReasons - 1);
-    ++all_.itmReasons[reason];
-    ++mine.itmReasons[reason];
-  }
+  all_.note(pair);
+  byAntenna_[antenna].note(pair);
+}
+
+void UndefinedPaths::addAntenna(std::size_t antenna, const UndefinedCounts& counts,
+                                unsigned itmWarnings) {
+  itmWarnings_ |= itmWarnings;
+  if (counts.total() == 0) return;
+  if (byAntenna_.size() <= antenna) byAntenna_.resize(antenna + 1);
+  all_.add(counts);
+  byAntenna_[antenna].add(counts);
 }
 
 void UndefinedPaths::merge(const UndefinedPaths& other) {

@@ -70,6 +70,12 @@ FrameBox boxOf(const std::vector<NamedPoint>& sites);
 std::optional<Ground> loadGround(const TerrainOptions& options, const Frame& frame, FrameBox box,
                                  const std::vector<NamedPoint>& sites, std::ostream& err,
                                  std::vector<bool>* left = nullptr);
+// The same of a DEM already open, the region's samples copied from
+// samplesFrom (a region of that DEM) when given, not read again.
+std::optional<TerrainRegion> loadRegion(const Dem& dem, const Frame& frame, FrameBox box,
+                                        const std::vector<NamedPoint>& sites, std::ostream& err,
+                                        std::vector<bool>* left = nullptr,
+                                        const TerrainRegion* samplesFrom = nullptr);
 
 // The heights a terrain model has values for (ITM's 0.5 to 3000 m), to
 // refuse a site before any path; nothing for a model without a bound.
@@ -140,6 +146,8 @@ struct UndefinedCounts {
   std::uint64_t itmReasons[kReasons] = {};  // by itm::Undefined
   std::uint64_t total() const;
   void add(const UndefinedCounts& other);
+  // One more of the pair's reason, if it has one.
+  void note(const GroundPair& pair);
 };
 
 // The undefined paths of a run and the model's warnings, gathered by each
@@ -149,7 +157,10 @@ class UndefinedPaths {
   // antenna: the index of the pair's antenna, for the counts by antenna.
   void note(const GroundPair& pair, std::size_t antenna = 0);
   // A cell that has a value though a path of its own had none.
-  void noteServedWithout() { ++servedWithout_; }
+  void noteServedWithout(std::uint64_t cells = 1) { servedWithout_ += cells; }
+  // An antenna's counts and warning bits gathered apart, as note would
+  // have gathered them pair by pair.
+  void addAntenna(std::size_t antenna, const UndefinedCounts& counts, unsigned itmWarnings);
   void merge(const UndefinedPaths& other);
   const UndefinedCounts& all() const { return all_; }
   // By antenna index; an antenna past the end has none.

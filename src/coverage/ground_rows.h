@@ -20,6 +20,8 @@ struct GroundMap {
   // the first whose profile was read), NaN when no profile was read.
   bool visibility = false;
   std::size_t longestProfile = 0;  // points of the longest path's profile
+  // Under ITM, the parameters the antennas' runs were prepared with.
+  const itm::Parameters* itm = nullptr;
 };
 
 // The longest profile of an antenna to the zone's cells: towards one of

@@ -68,7 +68,8 @@ std::optional<Grid> mapGrid(const MapRequest& request, std::string& reason) {
   return makeGrid(request.grid.zone, request.grid.step * request.coarser, reason);
 }
 
-MapResult runMap(const MapRequest& request, const MapRowTaker& take, const MapControl& control) {
+MapResult runMap(const MapRequest& request, const MapRowTaker& take, const MapControl& control,
+                 const MapRowsComputer& rows) {
   MapResult result(request.choices.model);
   const std::optional<Grid> grid = mapGrid(request, result.gridProblem);
   if (!grid) return result;
@@ -76,7 +77,9 @@ MapResult runMap(const MapRequest& request, const MapRowTaker& take, const MapCo
       request.choices.model == PathLossModel::FreeSpace ? nullptr : &result.warnings;
   const RowTaker taker = Taker(request, *grid, take, control, result.tally);
   try {
-    if (request.ground)
+    if (rows)
+      rows(*grid, taker, result.undefined);
+    else if (request.ground)
       computeGroundRows(*request.ground, *grid, request.mobile, request.threads, taker, checking,
                         result.undefined, request.keepOwn);
     else

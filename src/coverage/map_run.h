@@ -83,9 +83,16 @@ struct MapResult {
   UndefinedPaths undefined;   // over the ground, the pairs without a value
 };
 
+// How a run's rows are computed when not by computeRows or
+// computeGroundRows (a cache of the antennas' figures): every row of
+// grid through take, as those do, the undefined paths into undefined.
+using MapRowsComputer =
+    std::function<void(const Grid& grid, const RowTaker& take, UndefinedPaths& undefined)>;
+
 // Every row of mapGrid's grid through take, top row first; an exception
-// of take ends the run and is thrown again.
+// of take ends the run and is thrown again.  With rows, they compute the
+// cells (and the empirical models' warnings are not looked for).
 MapResult runMap(const MapRequest& request, const MapRowTaker& take,
-                 const MapControl& control = {});
+                 const MapControl& control = {}, const MapRowsComputer& rows = {});
 
 }  // namespace liaison

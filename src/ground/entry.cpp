@@ -27,6 +27,7 @@ const GroundTable kTable = {
     &Dem::outsideEach,
     &Dem::extentIn,
     &TerrainRegion::load,
+    &TerrainRegion::loadWhole,
     [](GeoTiffWriter* at, const std::string& path, const Grid& grid, double latitude,
        double longitude) { new (at) GeoTiffWriter(path, grid, latitude, longitude); },
     &GeoTiffWriter::writeRow,

@@ -84,8 +84,14 @@ std::optional<FrameBox> Dem::extentIn(const Frame& frame) const {
 }
 
 std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& frame, FrameBox box,
-                                                 std::string& problem) {
-  return groundTable().regionLoad(dem, frame, box, problem);
+                                                 std::string& problem,
+                                                 const TerrainRegion* samplesFrom) {
+  return groundTable().regionLoad(dem, frame, box, problem, samplesFrom);
+}
+
+std::optional<TerrainRegion> TerrainRegion::loadWhole(const Dem& dem, const Frame& frame,
+                                                      std::string& problem) {
+  return groundTable().regionLoadWhole(dem, frame, problem);
 }
 
 GeoTiffWriter::GeoTiffWriter(const std::string& path, const Grid& grid, double latitude,

@@ -40,6 +40,7 @@ struct GroundTable {
   decltype(&Dem::outsideEach) demOutsideEach;
   decltype(&Dem::extentIn) demExtentIn;
   decltype(&TerrainRegion::load) regionLoad;
+  decltype(&TerrainRegion::loadWhole) regionLoadWhole;
   // outputs/geotiff.h, outputs/hillshade.h, outputs/key_png.h; a writer is
   // constructed in place, and given up by finishing it.
   void (*geoTiffCreate)(GeoTiffWriter* at, const std::string& path, const Grid& grid,

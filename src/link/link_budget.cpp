@@ -120,19 +120,35 @@ float budgetPower(const Antenna& antenna, const AntennaTerms& terms, const Mobil
                             double{total} + double{mobile.gain} - double{mobile.loss});
 }
 
+namespace {
+
+// The attenuations and the distance, from the offset and its length.
+inline LinkBudget pointed(const Antenna& antenna, const AntennaTerms& terms, const Vector3& d,
+                          double length, BackHalf backHalf) {
+  const float a = fromAzimuth(terms.azimuthTerm, d);
+  // More than 90 degrees from the azimuth, either way.
+  const bool behind = backHalf == BackHalf::NegativeY ? d.y < 0 : a > 90 && a < 270;
+  LinkBudget budget;
+  budget.horizontal = lookup(antenna.horizontalPattern, a);
+  budget.vertical = verticalAttenuationAt(antenna, d, length, behind);
+  budget.distance = static_cast<float>(length);
+  return budget;
+}
+
+}  // namespace
+
+LinkBudget pointingFigures(const Antenna& antenna, const AntennaTerms& terms, const Mobile& mobile,
+                           BackHalf backHalf) {
+  const Vector3 d = offset(antenna, mobile);
+  return pointed(antenna, terms, d, d.length(), backHalf);
+}
+
 LinkBudget linkBudget(const Antenna& antenna, const AntennaTerms& terms, const Mobile& mobile,
                       const BudgetChoices& choices) {
   // The offset that each figure would form afresh is the same each time,
   // and so is the root of its squared length: both are worked once.
   const Vector3 d = offset(antenna, mobile);
-  const double length = d.length();
-  const float a = fromAzimuth(terms.azimuthTerm, d);
-  // More than 90 degrees from the azimuth, either way.
-  const bool behind = choices.backHalf == BackHalf::NegativeY ? d.y < 0 : a > 90 && a < 270;
-  LinkBudget budget;
-  budget.horizontal = lookup(antenna.horizontalPattern, a);
-  budget.vertical = verticalAttenuationAt(antenna, d, length, behind);
-  budget.distance = static_cast<float>(length);
+  LinkBudget budget = pointed(antenna, terms, d, d.length(), choices.backHalf);
   budget.propagation =
       choices.model == PathLossModel::FreeSpace
           ? static_cast<float>(freeSpaceLossFrom(terms.frequencyTerms, budget.distance))

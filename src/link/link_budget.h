@@ -61,6 +61,13 @@ LinkBudget linkBudget(const Antenna& antenna, const AntennaTerms& terms, const M
                       const BudgetChoices& choices = {});
 LinkBudget linkBudget(const Antenna& antenna, const Mobile& mobile);
 
+// The budget's pattern attenuations and distance alone, as linkBudget
+// works them (its propagation and power left 0): with a propagation
+// figure kept from an earlier run and budgetPower, the same power, bit
+// for bit, as linkBudget's.
+LinkBudget pointingFigures(const Antenna& antenna, const AntennaTerms& terms, const Mobile& mobile,
+                           BackHalf backHalf);
+
 // The received power from a budget's four figures, summed as linkBudget
 // sums them: for a budget whose propagation figure another model gives.
 float budgetPower(const Antenna& antenna, const AntennaTerms& terms, const Mobile& mobile,

@@ -123,14 +123,37 @@ SiteAntenna site(const Json& fields, std::size_t index, const PlanContext& conte
   return made;
 }
 
+std::string textField(const Json& value, const std::string& what) {
+  if (!value.is_string()) throw Refused{what + " : texte attendu"};
+  return value.get<std::string>();
+}
+
+// An ITM option's value as typed: a name, or a number in the shortest
+// digits that give it back.
+std::string itmValue(const Json& value, const std::string& what) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number_unsigned()) return std::to_string(value.get<std::uint64_t>());
+  if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
+  return shortestDouble(doubleField(value, what));
+}
+
 PlanOptions options(const Json& fields) {
-  knownFields(fields, {"seuil", "z", "gain", "perte", "zone", "pas"}, "options");
+  knownFields(fields, {"seuil", "z", "gain", "perte", "zone", "pas", "modele", "arriere", "itm"},
+              "options");
   PlanOptions read;
   if (fields.contains("seuil")) read.threshold = doubleField(fields["seuil"], "options, seuil");
   if (fields.contains("z")) read.z = floatField(fields["z"], "options, z");
   if (fields.contains("gain")) read.gain = floatField(fields["gain"], "options, gain");
   if (fields.contains("perte")) read.loss = floatField(fields["perte"], "options, perte");
   if (fields.contains("pas")) read.step = doubleField(fields["pas"], "options, pas");
+  if (fields.contains("modele")) read.model = textField(fields["modele"], "options, modele");
+  if (fields.contains("arriere")) read.backHalf = textField(fields["arriere"], "options, arriere");
+  if (fields.contains("itm")) {
+    const Json& itm = fields["itm"];
+    if (!itm.is_object()) throw Refused{"options, itm : objet JSON attendu"};
+    for (const auto& [name, value] : itm.items())
+      read.itm[name] = itmValue(value, "options, itm, " + name);
+  }
   if (fields.contains("zone")) {
     const Json& zone = fields["zone"];
     if (!zone.is_array() || zone.size() != 4)

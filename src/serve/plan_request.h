@@ -56,6 +56,11 @@ struct PlanOptions {
   std::optional<float> z, gain, loss;  // the mobile's
   std::optional<Zone> zone;  // km of the frame
   std::optional<double> step;  // km
+  // carte's --modele and --arriere as named, and the ITM options by
+  // their names without "--", each value as the command line would type
+  // it; checked as carte checks them by whoever applies them.
+  std::optional<std::string> model, backHalf;
+  std::map<std::string, std::string> itm;
 };
 
 // What a request asks for, and so the fields it holds beside the sites.

@@ -592,8 +592,60 @@ bool TerrainRegion::readSamples(void* bandHandle, std::int64_t column0, std::int
   return true;
 }
 
+void TerrainRegion::copySamples(const TerrainRegion& from, std::int64_t column0, std::int64_t row0) {
+  const auto count = static_cast<std::size_t>(width_ * height_);
+  const std::int64_t left = column0 - from.column0_, top = row0 - from.row0_;
+  const auto copyRows = [&](const auto& source, auto& into) {
+    into.resize(count);
+    for (std::int64_t row = 0; row < height_; ++row) {
+      const auto at = static_cast<std::size_t>((top + row) * from.width_ + left);
+      std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), width_,
+                  into.begin() + static_cast<std::ptrdiff_t>(row * width_));
+    }
+  };
+  if (from.sampleKind() == SampleKind::Float) {
+    copyRows(from.samples_, samples_);
+    return;
+  }
+  copyRows(from.wholeMetres_, wholeMetres_);
+  // The voids of this window alone, as a read of it would find them.
+  wholeMetresVoids_ = std::find(wholeMetres_.begin(), wholeMetres_.end(), kRegionVoid) !=
+                      wholeMetres_.end();
+}
+
+std::optional<TerrainRegion> TerrainRegion::loadWhole(const Dem& dem, const Frame& frame,
+                                                      std::string& problem) {
+  const std::string name = "MNT " + guillemets(dem.name_);
+  std::optional<CrsTransform> toDem = CrsTransform::between(frame.crs(), dem.crs_, problem);
+  if (!toDem) {
+    problem = name + " : " + problem;
+    return std::nullopt;
+  }
+  if (!withinSampleBound(dem.width_, dem.height_, dem.heights_, name, problem)) return std::nullopt;
+  TerrainRegion region;
+  region.toDem_ = std::make_shared<const CrsTransform>(std::move(*toDem));
+  std::copy(dem.toPixel_, dem.toPixel_ + 6, region.toPixel_);
+  region.demWidth_ = dem.width_;
+  region.demHeight_ = dem.height_;
+  region.width_ = dem.width_;
+  region.height_ = dem.height_;
+  region.lastColumn_ = static_cast<double>(region.width_ - 1);
+  region.lastRow_ = static_cast<double>(region.height_ - 1);
+  // No lattice: no point of the frame has a position in it.
+  region.latticeLastX_ = -1;
+  region.latticeLastY_ = -1;
+  GDALRasterBandH band = GDALGetRasterBand(static_cast<GDALDatasetH>(dem.dataset_), 1);
+  if (!region.readSamples(band, 0, 0, dem.heights_, problem)) {
+    problem = name + " : lecture impossible (" + problem + ")";
+    return std::nullopt;
+  }
+  region.northSouthSpacingM_ = originNorthSouthSpacingM(*region.toDem_, dem.toPixel_, dem.toCrs_);
+  return region;
+}
+
 std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& frame, FrameBox box,
-                                                 std::string& problem) {
+                                                 std::string& problem,
+                                                 const TerrainRegion* samplesFrom) {
   const std::string name = "MNT " + guillemets(dem.name_);
   if (!(box.xMin <= box.xMax && box.yMin <= box.yMax)) {
     problem = name + " : zone vide";
@@ -645,7 +697,16 @@ std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& fr
   region.latticeWithinWindow_ =
       within(region.lattice_, region.lastColumn_, region.lastRow_, kWindowHair);
 
-  if (!region.readSamples(band, window.column0, window.row0, dem.heights_, problem)) {
+  if (samplesFrom) {
+    const TerrainRegion& from = *samplesFrom;
+    if (window.column0 < from.column0_ || window.row0 < from.row0_ ||
+        window.column0 + window.width > from.column0_ + from.width_ ||
+        window.row0 + window.height > from.row0_ + from.height_) {
+      problem = name + " : la zone sort du terrain lu au depart ; relancer avec une zone qui la contient";
+      return std::nullopt;
+    }
+    region.copySamples(from, window.column0, window.row0);
+  } else if (!region.readSamples(band, window.column0, window.row0, dem.heights_, problem)) {
     problem = name + " : lecture impossible (" + problem + ")";
     return std::nullopt;
   }

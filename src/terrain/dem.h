@@ -103,8 +103,18 @@ class TerrainRegion {
   // message, when a corner or an edge of the box lies outside the DEM
   // (naming the corner), when the box needs more than kMostRegionSamples,
   // or when GDAL cannot read them.
+  // With samplesFrom, a region of the same DEM (loadWhole's, say), the
+  // samples are copied from it rather than read: the same region, bit for
+  // bit, as one read from the DEM; nothing, with a message, when the
+  // window the box needs is not all within that region's.
   static std::optional<TerrainRegion> load(const Dem& dem, const Frame& frame, FrameBox box,
-                                           std::string& problem);
+                                           std::string& problem,
+                                           const TerrainRegion* samplesFrom = nullptr);
+  // Every sample of the DEM, for load to copy from: a store of samples
+  // whose own ground is NaN everywhere (it has no lattice).  Nothing, with
+  // a message, beyond kMostRegionSamples or when GDAL cannot read them.
+  static std::optional<TerrainRegion> loadWhole(const Dem& dem, const Frame& frame,
+                                                std::string& problem);
 
   // The ground, m above the DEM's datum: the bilinear interpolation of
   // the four samples around the point's position; NaN when one of them is
@@ -285,6 +295,8 @@ class TerrainRegion {
   // wholeMetres_ or samples_, voids marked; false with GDAL's reason.
   bool readSamples(void* band, std::int64_t column0, std::int64_t row0, const BandHeights& heights,
                    std::string& problem);
+  // The same from another region's samples, which hold the window.
+  void copySamples(const TerrainRegion& from, std::int64_t column0, std::int64_t row0);
   // One formula for both kinds of samples, so that an int16 tile and the
   // same heights as float give the same ground to the last bit.
   static double bilinear(double s0, double s1, double t0, double t1, double fu, double fv) {

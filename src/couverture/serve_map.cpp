@@ -1,0 +1,404 @@
+#include "couverture/serve_map.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "console/format.h"
+#include "coverage/classes.h"
+#include "couverture/itm_options.h"
+#include "couverture/points.h"
+#include "couverture/terrain_options.h"
+#include "outputs/axis_ticks.h"
+#include "outputs/contour.h"
+#include "outputs/hillshade.h"
+#include "outputs/scratch_file.h"
+
+namespace liaison {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// 422: the request is well formed but gives no map.
+constexpr int kUnprocessable = 422;
+
+// An option of the start's command line as typed: its name and value
+// (none for a flag); the operand ANTENNES has no name.
+struct TypedOption {
+  std::string name;
+  std::optional<std::string> value;
+};
+
+bool isFlag(const std::string& name) {
+  if (name == "--visibilite") return true;
+  const std::vector<std::string> flags = terrainFlags();
+  return std::find(flags.begin(), flags.end(), name) != flags.end();
+}
+
+// The arguments as parse() reads them: "--name value" or "--name=value".
+std::vector<TypedOption> typedOptions(const std::vector<std::string>& arguments) {
+  std::vector<TypedOption> typed;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    if (arg.rfind("--", 0) != 0) {
+      typed.push_back({"", arg});
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    if (equals != std::string::npos)
+      typed.push_back({arg.substr(0, equals), arg.substr(equals + 1)});
+    else if (isFlag(arg) || i + 1 == arguments.size())
+      typed.push_back({arg, std::nullopt});
+    else
+      typed.push_back({arg, arguments[++i]});
+  }
+  return typed;
+}
+
+bool isItmOption(const std::string& name) {
+  const std::vector<std::string>& names = itmOptionNames();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A word of a shell's command line: quoted unless every character is one
+// that no shell reads specially.
+std::string shellWord(const std::string& word) {
+  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("_./:=,+%@-").find(c) != std::string_view::npos;
+  });
+  if (plain) return word;
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The summary's counts; no lowest or highest power where every cell is
+// undefined.
+Json tallyFields(const MapTally& tally) {
+  const bool some = tally.undefined < tally.cells;
+  return {{"cellules", tally.cells},
+          {"indefinies", tally.undefined},
+          {"couvertes", tally.covered},
+          {"par_antenne", tally.coveredBy},
+          {"puissance_min", some ? Json(tally.lowest) : Json(nullptr)},
+          {"puissance_max", some ? Json(tally.highest) : Json(nullptr)}};
+}
+
+std::string colourText(int index) {
+  const Rgb c = kClassColours[static_cast<std::size_t>(index)];
+  return format("#%02x%02x%02x", c.r, c.g, c.b);
+}
+
+// The key's entries, in its order from the top, as the map's SVG draws it.
+Json keyClasses(double threshold, bool visibility) {
+  Json classes = Json::array();
+  const auto entry = [&](int index, Json from, Json to, const std::string& text) {
+    classes.push_back({{"de", from}, {"a", to}, {"couleur", colourText(index)}, {"texte", text}});
+  };
+  if (visibility) {
+    entry(kSeenClass, nullptr, nullptr, "en vue d'une antenne");
+    entry(kHiddenClass, nullptr, nullptr, "masque par le relief");
+    entry(kUndefinedClass, nullptr, nullptr, "indefini");
+    return classes;
+  }
+  const auto level = [&](int steps) { return threshold + steps * kClassWidth; };
+  const auto drawn = [&](int steps) { return drawnNumber(level(steps)); };
+  entry(kClassCount - 1, level(5), nullptr, "\u2265 " + drawn(5));
+  for (int k = 4; k >= -2; --k)
+    entry(kFirstCoveredClass + k, level(k), level(k + 1), drawn(k) + " a " + drawn(k + 1));
+  entry(1, nullptr, level(-2), "< " + drawn(-2));
+  entry(kUndefinedClass, nullptr, nullptr, "indefini");
+  return classes;
+}
+
+// The tracer's segments joined end to end into polylines, in km.
+Json contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>>& segments, const Grid& grid) {
+  using Key = std::pair<double, double>;
+  const auto key = [](ContourPoint p) { return Key{p.x, p.y}; };
+  std::multimap<Key, std::size_t> ends;
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    ends.emplace(key(segments[s].first), s);
+    ends.emplace(key(segments[s].second), s);
+  }
+  std::vector<bool> used(segments.size(), false);
+  // The segment not yet used that ends at p, and its other end.
+  const auto next = [&](ContourPoint p, ContourPoint& other) {
+    const auto [from, to] = ends.equal_range(key(p));
+    for (auto it = from; it != to; ++it)
+      if (!used[it->second]) {
+        const auto& [a, b] = segments[it->second];
+        used[it->second] = true;
+        other = key(a) == key(p) ? b : a;
+        return true;
+      }
+    return false;
+  };
+  const auto km = [&](ContourPoint p) {
+    return Json::array({grid.zone.xMin + p.x * grid.step, grid.zone.yMax - p.y * grid.step});
+  };
+  Json lines = Json::array();
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    if (used[s]) continue;
+    used[s] = true;
+    std::vector<ContourPoint> forward{segments[s].second}, backward{segments[s].first};
+    for (ContourPoint p; next(forward.back(), p);) forward.push_back(p);
+    for (ContourPoint p; next(backward.back(), p);) backward.push_back(p);
+    Json line = Json::array();
+    for (auto it = backward.rbegin(); it != backward.rend(); ++it) line.push_back(km(*it));
+    for (const ContourPoint& p : forward) line.push_back(km(p));
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The relief under the grid's cells, as the map's SVG shades it.
+std::optional<std::string> reliefPng(const TerrainRegion& region, const Grid& grid) {
+  ScratchFile file = makeScratchFile();
+  std::string reason;
+  if (!file || !writeHillshadePng(region, grid, file.get(), reason) || std::fflush(file.get()) != 0)
+    return std::nullopt;
+  std::ostringstream bytes;
+  if (!copyScratchFile(file.get(), bytes)) return std::nullopt;
+  return bytes.str();
+}
+
+// carte's message, without its "couverture: ".
+std::string firstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  const std::string prefix = "couverture: ";
+  if (line.rfind(prefix, 0) == 0) line = line.substr(prefix.size());
+  return line.empty() ? "carte impossible" : line;
+}
+
+}  // namespace
+
+struct MapEngine::Kept {
+  std::optional<Ground> ground;        // its region each map's
+  std::optional<TerrainRegion> whole;  // the samples kept
+  LossCache figures;
+  // The last relief shaded, and the region's box and grid it was of:
+  // most maps after the first only turn or move antennas.
+  std::string relief;
+  std::optional<std::pair<FrameBox, Grid>> reliefOf;
+  std::mutex mapping;
+};
+
+namespace {
+
+bool sameShading(const std::pair<FrameBox, Grid>& a, const FrameBox& box, const Grid& grid) {
+  const auto& [keptBox, kept] = a;
+  return keptBox.xMin == box.xMin && keptBox.xMax == box.xMax && keptBox.yMin == box.yMin &&
+         keptBox.yMax == box.yMax && kept.zone.xMin == grid.zone.xMin &&
+         kept.zone.xMax == grid.zone.xMax && kept.zone.yMin == grid.zone.yMin &&
+         kept.zone.yMax == grid.zone.yMax && kept.step == grid.step && kept.width == grid.width &&
+         kept.height == grid.height;
+}
+
+}  // namespace
+
+MapEngine::MapEngine(std::string antennasPath, const MapOptions& options,
+                     std::vector<std::string> arguments, const SiteFrame* sites,
+                     std::optional<Ground> ground)
+    : path_(std::move(antennasPath)), options_(options), arguments_(std::move(arguments)),
+      sites_(sites), kept_(std::make_unique<Kept>()) {
+  kept_->ground = std::move(ground);
+}
+
+MapEngine::~MapEngine() = default;
+
+bool MapEngine::keepGround(std::string& reason) {
+  if (!kept_->ground) return true;
+  if (!sites_ || !sites_->frame()) {
+    reason = "terrain sans repere";
+    return false;
+  }
+  // The whole DEM when it fits the bound of a region (128 MiB), else the
+  // region the start's map read.
+  std::string problem;
+  kept_->whole = TerrainRegion::loadWhole(kept_->ground->dem, *sites_->frame(), problem);
+  if (!kept_->whole) kept_->whole = kept_->ground->region;
+  return true;
+}
+
+std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::string& reason) const {
+  const PlanOptions& asked = request.options;
+  MapOptions options = options_;
+  if (asked.threshold) options.threshold = *asked.threshold;
+  if (asked.z) options.mobile.z = *asked.z;
+  if (asked.gain) options.mobile.gain = *asked.gain;
+  if (asked.loss) options.mobile.loss = *asked.loss;
+  if (asked.zone) options.zone = *asked.zone;
+  if (asked.step) options.step = *asked.step;
+  if (asked.model) {
+    const std::string& name = *asked.model;
+    if (options_.visibility) {
+      reason = "--visibilite ne prend pas de --modele";
+      return std::nullopt;
+    }
+    if (name == "deygout" || name == "itm") {
+      if (!options_.terrain.terrain()) {
+        reason = "--modele " + name + " : un modele numerique de terrain --terrain MNT attendu";
+        return std::nullopt;
+      }
+      options.terrainModel = name == "deygout" ? TerrainModel::Deygout : TerrainModel::Itm;
+      options.choices.model = PathLossModel::FreeSpace;
+    } else {
+      const std::optional<PathLossModel> model = modelNamed(name);
+      if (!model) {
+        reason = "--modele : modele inconnu « " + name + " »";
+        return std::nullopt;
+      }
+      options.choices.model = *model;
+      options.terrainModel = TerrainModel::None;
+    }
+  }
+  if (asked.backHalf) {
+    const std::optional<BackHalf> rule = backHalfNamed(*asked.backHalf);
+    if (!rule) {
+      reason = "--arriere : y ou azimut attendu, « " + *asked.backHalf + " » lu";
+      return std::nullopt;
+    }
+    options.choices.backHalf = *rule;
+  }
+  // The ITM parameters: the start's options, those of the request over
+  // them, read by carte's reader; refused as it refuses them even where
+  // the model is another, which reads none.
+  Arguments itm;
+  for (const TypedOption& typed : typedOptions(arguments_))
+    if (typed.value && isItmOption(typed.name)) itm.values[typed.name] = *typed.value;
+  for (const auto& [name, value] : asked.itm) {
+    if (!isItmOption("--" + name)) {
+      reason = "options, itm : champ inconnu « " + name + " »";
+      return std::nullopt;
+    }
+    itm.values["--" + name] = value;
+  }
+  itm::Parameters parameters;
+  if (!itmOptions(itm, parameters, reason)) return std::nullopt;
+  if (options.terrainModel == TerrainModel::Itm) options.itm = parameters;
+  // The sites as an ANTENNES line is checked under the map's model.
+  for (std::size_t i = 0; i < request.sites.size(); ++i) {
+    const Antenna& a = request.sites[i].antenna;
+    if (const auto problem = antennaFiguresProblem(a.azimuth, a.tilt, a.position.z,
+                                                   options.choices.model,
+                                                   terrainHeights(options.terrainModel))) {
+      reason = "antenne " + std::to_string(i + 1) + " : " + *problem;
+      return std::nullopt;
+    }
+  }
+  options.png = "-";  // in memory: any name asks for the PNG
+  options.progressOnTerminal = false;
+  return options;
+}
+
+std::string MapEngine::commandLine(const PlanRequest& request) const {
+  const PlanOptions& asked = request.options;
+  std::string reason;
+  const std::optional<MapOptions> options = this->options(request, reason);
+  const bool itm = options && options->terrainModel == TerrainModel::Itm;
+  // The options the request gives again, and those carte has no use for.
+  std::set<std::string> replaced{"--port", "--adresse"};
+  std::vector<std::string> added;
+  const auto give = [&](const std::string& name, const std::string& value) {
+    replaced.insert(name);
+    added.push_back(name);
+    added.push_back(value);
+  };
+  if (asked.zone)
+    give("--zone", shortestDouble(asked.zone->xMin) + "," + shortestDouble(asked.zone->xMax) + "," +
+                       shortestDouble(asked.zone->yMin) + "," + shortestDouble(asked.zone->yMax));
+  if (request.coarser > 1 && options) {
+    // The preview: the same zone at its coarser step.
+    const Zone zone = options->zone.value_or(defaultZone(request.sites));
+    const double step = options->step.value_or((zone.xMax - zone.xMin) / 1000);
+    give("--pas", shortestDouble(step * request.coarser));
+  } else if (asked.step) {
+    give("--pas", shortestDouble(*asked.step));
+  }
+  if (asked.threshold) give("--seuil", shortestDouble(*asked.threshold));
+  if (asked.z) give("--z", shortest(*asked.z));
+  if (asked.gain) give("--gain", shortest(*asked.gain));
+  if (asked.loss) give("--perte", shortest(*asked.loss));
+  if (asked.model) give("--modele", *asked.model);
+  if (asked.backHalf) give("--arriere", *asked.backHalf);
+  if (itm)
+    for (const auto& [name, value] : asked.itm) give("--" + name, value);
+  std::vector<std::string> words{"couverture", "carte"};
+  for (const TypedOption& typed : typedOptions(arguments_)) {
+    if (replaced.count(typed.name) || (!itm && isItmOption(typed.name))) continue;
+    if (!typed.name.empty()) words.push_back(typed.name);
+    if (typed.value) words.push_back(*typed.value);
+  }
+  words.insert(words.end(), added.begin(), added.end());
+  std::string line;
+  for (const std::string& word : words) line += (line.empty() ? "" : " ") + shellWord(word);
+  return line;
+}
+
+PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& cancel) {
+  std::lock_guard<std::mutex> lock(kept_->mapping);
+  std::string reason;
+  const std::optional<MapOptions> options = this->options(request, reason);
+  if (!options) return {400, errorJson(reason)};
+  const Zone zone = options->zone.value_or(defaultZone(request.sites));
+  std::optional<Grid> grid =
+      makeGrid(zone, options->step.value_or((zone.xMax - zone.xMin) / 1000), reason);
+  if (grid && request.coarser > 1) grid = makeGrid(grid->zone, grid->step * request.coarser, reason);
+  if (!grid) return {kUnprocessable, errorJson(reason)};
+  const std::uint64_t cells = std::uint64_t{grid->width} * grid->height;
+  if (cells > kMostPlanCells)
+    return {kUnprocessable, errorJson(counted(cells, "cellule", "cellules") + " : " +
+                                      std::to_string(kMostPlanCells) + " au plus")};
+  // The threshold's line, traced as the map's SVG traces it.
+  std::vector<std::pair<ContourPoint, ContourPoint>> segments;
+  ThresholdContour tracer(grid->width, [&](ContourPoint a, ContourPoint b) { segments.push_back({a, b}); });
+  std::vector<std::uint8_t> covered(grid->width);
+  KeptMap kept;
+  kept.ground = kept_->ground ? &*kept_->ground : nullptr;
+  kept.samples = kept_->whole ? &*kept_->whole : nullptr;
+  kept.figures = &kept_->figures;
+  kept.rows = [&](const MapRow& row) {
+    for (std::uint32_t i = 0; i < grid->width; ++i) covered[i] = row.classes[i] >= kFirstCoveredClass;
+    tracer.addRow(covered.data());
+  };
+  std::ostringstream summary, messages;
+  MapTally tally;
+  const std::optional<MapBytes> bytes = drawSitesInMemory(
+      path_, request.sites, sites_, *options, request.coarser, &cancel, tally, summary, messages, &kept);
+  if (!bytes) return {kUnprocessable, errorJson(firstLine(messages.str()))};
+  tracer.finish();
+  Json relief = nullptr;
+  if (kept.ground && kept.grid) {
+    const FrameBox& box = kept.ground->region.box();
+    if (!kept_->reliefOf || !sameShading(*kept_->reliefOf, box, *kept.grid)) {
+      kept_->reliefOf.reset();
+      const std::optional<std::string> shaded = reliefPng(kept.ground->region, *kept.grid);
+      if (!shaded) return {kUnprocessable, errorJson("relief impossible a ombrer")};
+      kept_->relief = base64(*shaded);
+      kept_->reliefOf = {box, *kept.grid};
+    }
+    relief = kept_->relief;
+  }
+  const Zone edges{grid->zone.xMin, grid->zone.xMin + grid->width * grid->step,
+                   grid->zone.yMax - grid->height * grid->step, grid->zone.yMax};
+  return {200, Json{{"png", base64(bytes->png)},
+                    {"relief", relief},
+                    {"contour", contourLines(segments, *grid)},
+                    {"grille",
+                     {{"zone", {edges.xMin, edges.xMax, edges.yMin, edges.yMax}},
+                      {"largeur", grid->width},
+                      {"hauteur", grid->height},
+                      {"pas", grid->step}}},
+                    {"resume", summary.str()},
+                    {"decompte", tallyFields(tally)},
+                    {"classes", keyClasses(options->threshold, options->visibility)},
+                    {"commande", commandLine(request)}}
+                   .dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+}  // namespace liaison

@@ -1,0 +1,346 @@
+// The figures kept between maps: a map after a change of its antennas,
+// made from the figures of the map before it, against a whole run of the
+// changed antennas, cell by cell and bit for bit, with the same summary's
+// counts; on the plane under an empirical model and over the ridge's DEM
+// under ITM, Deygout and line of sight.
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "coverage/loss_cache.h"
+#include "coverage/map_run.h"
+#include "scratch_folder.h"
+#include "sites/site_frame.h"
+
+namespace liaison {
+namespace {
+
+constexpr Zone kZone{-1, 1, -1, 1};
+
+// Two sectors of one mast, and a third antenna apart; on the plane, and
+// over the ridge's flat ground in the frame centred at 45.5 N 5.45 E.
+constexpr const char* kPlaneSites =
+    "0 0 0.03 0 -2 900 20 3 exemple 1\n"
+    "0 0 0.03 120 -2 900 20 3 exemple 1\n"
+    "0.6 -0.4 0.02 240 0 900 17 2 exemple 4\n";
+constexpr const char* kRidgeSites =
+    "0 0 0.03 0 0 900 20 3 exemple 4\n"
+    "0 0 0.03 180 0 900 20 3 exemple 4\n"
+    "-2 0 0.02 90 0 900 10 2 exemple 4\n";
+
+struct Change {
+  const char* name;
+  const char* plane;  // the sites after the change
+  const char* ridge;
+  std::size_t reused;  // the antennas whose figures are the kept ones
+};
+
+const Change kChanges[] = {
+    {"azimuth", "0 0 0.03 0 -2 900 20 3 exemple 1\n0 0 0.03 150 -2 900 20 3 exemple 1\n"
+                "0.6 -0.4 0.02 240 0 900 17 2 exemple 4\n",
+     "0 0 0.03 0 0 900 20 3 exemple 4\n0 0 0.03 200 0 900 20 3 exemple 4\n"
+     "-2 0 0.02 90 0 900 10 2 exemple 4\n",
+     3},
+    {"tilt", "0 0 0.03 0 -2 900 20 3 exemple 1\n0 0 0.03 120 -7 900 20 3 exemple 1\n"
+             "0.6 -0.4 0.02 240 4 900 17 2 exemple 4\n",
+     "0 0 0.03 0 -6 900 20 3 exemple 4\n0 0 0.03 180 0 900 20 3 exemple 4\n"
+     "-2 0 0.02 90 3 900 10 2 exemple 4\n",
+     3},
+    {"power and loss", "0 0 0.03 0 -2 900 80 1 exemple 1\n0 0 0.03 120 -2 900 20 3 exemple 1\n"
+                       "0.6 -0.4 0.02 240 0 900 17 2 exemple 4\n",
+     "0 0 0.03 0 0 900 20 3 exemple 4\n0 0 0.03 180 0 900 20 3 exemple 4\n"
+     "-2 0 0.02 90 0 900 60 0 exemple 4\n",
+     3},
+    {"pattern number", "0 0 0.03 0 -2 900 20 3 exemple 3\n0 0 0.03 120 -2 900 20 3 exemple 1\n"
+                       "0.6 -0.4 0.02 240 0 900 17 2 exemple 2\n",
+     "0 0 0.03 0 0 900 20 3 exemple 1\n0 0 0.03 180 0 900 20 3 exemple 4\n"
+     "-2 0 0.02 90 0 900 10 2 exemple 2\n",
+     3},
+    {"switched off", "0 0 0.03 0 -2 900 20 3 exemple 1\n0.6 -0.4 0.02 240 0 900 17 2 exemple 4\n",
+     "0 0 0.03 180 0 900 20 3 exemple 4\n-2 0 0.02 90 0 900 10 2 exemple 4\n", 2},
+    {"moved", "0 0 0.03 0 -2 900 20 3 exemple 1\n0 0 0.03 120 -2 900 20 3 exemple 1\n"
+              "0.2 0.5 0.02 240 0 900 17 2 exemple 4\n",
+     "0 0 0.03 0 0 900 20 3 exemple 4\n0 0 0.03 180 0 900 20 3 exemple 4\n"
+     "-2 0.5 0.02 90 0 900 10 2 exemple 4\n",
+     2},
+    {"higher and another frequency", "0 0 0.04 0 -2 900 20 3 exemple 1\n"
+                                     "0 0 0.03 120 -2 1800 20 3 exemple 1\n"
+                                     "0.6 -0.4 0.02 240 0 900 17 2 exemple 4\n",
+     "0 0 0.045 0 0 900 20 3 exemple 4\n0 0 0.03 180 0 1800 20 3 exemple 4\n"
+     "-2 0 0.02 90 0 900 10 2 exemple 4\n",
+     1},
+};
+
+struct Setting {
+  const char* name;
+  bool ridge;
+  PathLossModel model;
+  TerrainModel terrain;
+  bool visibility;
+  double step;
+  unsigned threads;
+};
+
+const Setting kSettings[] = {
+    {"plane, hata-urbain", false, PathLossModel::HataUrban, TerrainModel::None, false, 0.05, 3},
+    {"plane, free space", false, PathLossModel::FreeSpace, TerrainModel::None, false, 0.1, 1},
+    {"ridge, itm", true, PathLossModel::FreeSpace, TerrainModel::Itm, false, 0.125, 4},
+    {"ridge, deygout", true, PathLossModel::FreeSpace, TerrainModel::Deygout, false, 0.125, 2},
+    {"ridge, line of sight", true, PathLossModel::FreeSpace, TerrainModel::None, true, 0.2, 2},
+};
+
+std::string writeSites(const ScratchFolder& dir, const std::string& name, const char* lines) {
+  std::filesystem::copy_file(std::string(LIAISON_SOURCE_DIR) + "/data/exemple.txt", dir / "exemple.txt",
+                             std::filesystem::copy_options::skip_existing);
+  std::ofstream(dir / name, std::ios::binary) << lines;
+  return dir / name;
+}
+
+// A map's request as carte builds it; held in place, the request
+// pointing into it.
+struct Scene {
+  std::optional<SiteFrame> sites;
+  std::vector<SiteAntenna> antennas;
+  std::optional<Ground> ground;
+  GroundMap groundMap;
+  itm::Parameters itm;
+  MapRequest request;
+};
+
+void makeScene(const Setting& s, const std::string& path, Scene& scene) {
+  std::string reason;
+  TerrainOptions terrain;
+  if (s.ridge) {
+    terrain.dems = {std::string(LIAISON_TERRAIN_FIXTURES) + "/ridge"};
+    terrain.origin = GeoPoint{45.5, 5.45};
+    scene.sites = siteFrame(terrain, reason);
+    ASSERT_TRUE(scene.sites) << reason;
+  }
+  std::ostringstream err;
+  std::optional<std::vector<SiteAntenna>> antennas = readAntennas(
+      path, err, s.model, scene.sites ? &*scene.sites : nullptr, terrainHeights(s.terrain));
+  ASSERT_TRUE(antennas) << err.str();
+  scene.antennas = std::move(*antennas);
+  const std::optional<Grid> grid = makeGrid(kZone, s.step, reason);
+  ASSERT_TRUE(grid) << reason;
+  MapRequest& request = scene.request;
+  request.antennas = &scene.antennas;
+  request.grid = *grid;
+  request.mobile = {0.0015f, 2, 1};
+  request.choices.model = s.model;
+  request.threshold = -80;
+  request.threads = s.threads;
+  if (!s.ridge) return;
+  // The ground of the sites and the cells' centres, as carte reads it.
+  std::vector<NamedPoint> named;
+  for (const SiteAntenna& site : scene.antennas)
+    named.push_back({"site", {site.antenna.position.x, site.antenna.position.y}, &site.source});
+  std::vector<NamedPoint> box = named;
+  box.push_back({"", {grid->x.front(), grid->y(grid->height - 1)}});
+  box.push_back({"", {grid->x.back(), grid->y(0)}});
+  scene.ground = loadGround(terrain, *scene.sites->frame(), boxOf(box), named, err);
+  ASSERT_TRUE(scene.ground) << err.str();
+  GroundMap& map = scene.groundMap;
+  map.ground = &*scene.ground;
+  const itm::Parameters* itm = s.terrain == TerrainModel::Itm ? &scene.itm : nullptr;
+  for (const SiteAntenna& site : scene.antennas)
+    map.antennas.push_back(groundAntenna(site, *scene.ground, itm));
+  map.itm = itm;
+  map.request.choices = request.choices;
+  map.request.model = s.terrain;
+  map.request.profile = map.request.sightOnly = map.visibility = s.visibility;
+  const Zone centres{grid->x.front(), grid->x.back(), grid->y(grid->height - 1), grid->y(0)};
+  const std::optional<std::size_t> longest =
+      longestProfile(*scene.ground, scene.antennas, centres, reason);
+  ASSERT_TRUE(longest) << reason;
+  map.longestProfile = *longest;
+  request.ground = &map;
+}
+
+struct Raster {
+  std::vector<Cell> cells;
+  MapResult result{PathLossModel::FreeSpace};
+};
+
+Raster whole(const MapRequest& request, LossCache* cache) {
+  Raster made;
+  std::string reason;
+  const std::uint32_t width = mapGrid(request, reason)->width;
+  const MapRowTaker take = [&](const MapRow& row) {
+    made.cells.insert(made.cells.end(), row.cells, row.cells + width);
+  };
+  made.result = cache ? cache->run(request, take) : runMap(request, take);
+  return made;
+}
+
+bool sameCell(const Cell& a, const Cell& b) {
+  return std::memcmp(&a.power, &b.power, sizeof a.power) == 0 && a.antenna == b.antenna &&
+         a.undefined == b.undefined;
+}
+
+void expectSameCounts(const UndefinedPaths& a, const UndefinedPaths& b) {
+  EXPECT_EQ(a.servedWithout(), b.servedWithout());
+  EXPECT_EQ(a.all().total(), b.all().total());
+  const std::size_t n = std::max(a.byAntenna().size(), b.byAntenna().size());
+  for (std::size_t k = 0; k < n; ++k) {
+    const UndefinedCounts none;
+    const UndefinedCounts& x = k < a.byAntenna().size() ? a.byAntenna()[k] : none;
+    const UndefinedCounts& y = k < b.byAntenna().size() ? b.byAntenna()[k] : none;
+    EXPECT_EQ(x.voids, y.voids) << k;
+    for (std::size_t r = 0; r < UndefinedCounts::kReasons; ++r) EXPECT_EQ(x.itmReasons[r], y.itmReasons[r]) << k;
+  }
+  std::ostringstream warnedA, warnedB;
+  a.printWarnings(warnedA);
+  b.printWarnings(warnedB);
+  EXPECT_EQ(warnedA.str(), warnedB.str());
+}
+
+TEST(LossCache, ChangedAntennasRecombineToAWholeRunBitForBit) {
+  for (const Setting& s : kSettings) {
+    std::size_t others = 0;  // cells another antenna than the first serves
+    for (const Change& change : kChanges) {
+      SCOPED_TRACE(std::string(s.name) + ", " + change.name);
+      ScratchFolder dir;
+      Scene before, after;
+      makeScene(s, writeSites(dir, "avant.txt", s.ridge ? kRidgeSites : kPlaneSites), before);
+      makeScene(s, writeSites(dir, "apres.txt", s.ridge ? change.ridge : change.plane), after);
+      LossCache cache;
+      const Raster first = whole(before.request, &cache);
+      ASSERT_TRUE(cache.servedLast());
+      EXPECT_EQ(cache.reusedLast(), 0u);
+      const Raster firstPlain = whole(before.request, nullptr);
+      const Raster recombined = whole(after.request, &cache);
+      EXPECT_EQ(cache.reusedLast(), change.reused);
+      const Raster plain = whole(after.request, nullptr);
+      ASSERT_EQ(first.cells.size(), firstPlain.cells.size());
+      ASSERT_EQ(recombined.cells.size(), plain.cells.size());
+      std::size_t differ = 0, defined = 0;
+      for (std::size_t k = 0; k < plain.cells.size(); ++k) {
+        differ += !sameCell(recombined.cells[k], plain.cells[k]);
+        differ += !sameCell(first.cells[k], firstPlain.cells[k]);
+        defined += plain.cells[k].antenna != 0;
+        others += plain.cells[k].antenna > 1;
+      }
+      EXPECT_EQ(differ, 0u);
+      EXPECT_GT(defined, 0u);
+      const MapTally& a = recombined.result.tally;
+      const MapTally& b = plain.result.tally;
+      EXPECT_EQ(a.undefined, b.undefined);
+      EXPECT_EQ(a.covered, b.covered);
+      EXPECT_EQ(a.coveredBy, b.coveredBy);
+      EXPECT_EQ(a.voidCells, b.voidCells);
+      EXPECT_EQ(a.modelCells, b.modelCells);
+      expectSameCounts(recombined.result.undefined, plain.result.undefined);
+    }
+    // More than one antenna serves: the best server's choice is tested
+    // (of line of sight, the first that sees a cell, here every one).
+    if (!s.visibility) {
+      EXPECT_GT(others, 0u) << s.name;
+    }
+  }
+}
+
+// The mobile's gain and loss and the back half's rule change no kept
+// figure: every antenna's is reused, and the cells are a whole run's.
+TEST(LossCache, MobileGainLossAndBackHalfReuseEveryFigure) {
+  for (const Setting& s : kSettings) {
+    SCOPED_TRACE(s.name);
+    ScratchFolder dir;
+    Scene before, after;
+    const char* sites = s.ridge ? kRidgeSites : kPlaneSites;
+    makeScene(s, writeSites(dir, "avant.txt", sites), before);
+    makeScene(s, writeSites(dir, "apres.txt", sites), after);
+    after.request.mobile.gain = 4.5f;
+    after.request.mobile.loss = 0.25f;
+    after.request.choices.backHalf = BackHalf::Azimuth;
+    after.groundMap.request.choices.backHalf = BackHalf::Azimuth;
+    LossCache cache;
+    whole(before.request, &cache);
+    const Raster recombined = whole(after.request, &cache);
+    EXPECT_EQ(cache.reusedLast(), 3u);
+    const Raster plain = whole(after.request, nullptr);
+    ASSERT_EQ(recombined.cells.size(), plain.cells.size());
+    std::size_t differ = 0;
+    for (std::size_t k = 0; k < plain.cells.size(); ++k) differ += !sameCell(recombined.cells[k], plain.cells[k]);
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
+// A bound too small for the figures: the map computed in full, the same
+// cells, nothing kept for the next one.
+TEST(LossCache, BeyondItsBoundTheMapIsComputedInFull) {
+  const Setting& s = kSettings[0];
+  ScratchFolder dir;
+  Scene scene;
+  makeScene(s, writeSites(dir, "sites.txt", kPlaneSites), scene);
+  LossCache cache(1024);
+  const Raster cached = whole(scene.request, &cache);
+  EXPECT_FALSE(cache.servedLast());
+  const Raster again = whole(scene.request, &cache);
+  EXPECT_EQ(cache.reusedLast(), 0u);
+  const Raster plain = whole(scene.request, nullptr);
+  ASSERT_EQ(cached.cells.size(), plain.cells.size());
+  for (std::size_t k = 0; k < plain.cells.size(); ++k) {
+    EXPECT_TRUE(sameCell(cached.cells[k], plain.cells[k])) << k;
+    EXPECT_TRUE(sameCell(again.cells[k], plain.cells[k])) << k;
+  }
+}
+
+// A cancelled run keeps nothing of its own: the next one works every
+// antenna's figures again, and gives a whole run's cells.
+TEST(LossCache, CancelledRunKeepsNoFigures) {
+  const Setting& s = kSettings[2];
+  ScratchFolder dir;
+  Scene scene;
+  makeScene(s, writeSites(dir, "sites.txt", kRidgeSites), scene);
+  LossCache cache;
+  std::atomic<bool> cancel{false};
+  MapControl control;
+  control.cancel = &cancel;
+  control.progress = [&](std::uint32_t rows) {
+    if (rows == 2) cancel = true;
+  };
+  const MapResult cancelled = cache.run(scene.request, [](const MapRow&) {}, control);
+  EXPECT_TRUE(cancelled.cancelled);
+  const Raster next = whole(scene.request, &cache);
+  EXPECT_EQ(cache.reusedLast(), 0u);
+  const Raster plain = whole(scene.request, nullptr);
+  ASSERT_EQ(next.cells.size(), plain.cells.size());
+  for (std::size_t k = 0; k < plain.cells.size(); ++k)
+    EXPECT_TRUE(sameCell(next.cells[k], plain.cells[k])) << k;
+}
+
+// The figures of a map and of its preview are both kept: after the
+// preview, the map with a turned antenna reuses every antenna's.
+TEST(LossCache, MapAndItsPreviewAreBothKept) {
+  const Setting& s = kSettings[2];
+  ScratchFolder dir;
+  Scene before, turned;
+  makeScene(s, writeSites(dir, "avant.txt", kRidgeSites), before);
+  makeScene(s, writeSites(dir, "apres.txt", kChanges[0].ridge), turned);
+  LossCache cache;
+  whole(before.request, &cache);
+  before.request.coarser = 4;
+  whole(before.request, &cache);
+  EXPECT_EQ(cache.reusedLast(), 0u);
+  const Raster recombined = whole(turned.request, &cache);
+  EXPECT_EQ(cache.reusedLast(), 3u);
+  turned.request.coarser = 4;
+  const Raster preview = whole(turned.request, &cache);
+  EXPECT_EQ(cache.reusedLast(), 3u);
+  for (const auto& [raster, coarser] : {std::pair{&recombined, 1u}, std::pair{&preview, 4u}}) {
+    turned.request.coarser = coarser;
+    const Raster plain = whole(turned.request, nullptr);
+    ASSERT_EQ(raster->cells.size(), plain.cells.size());
+    std::size_t differ = 0;
+    for (std::size_t k = 0; k < plain.cells.size(); ++k) differ += !sameCell(raster->cells[k], plain.cells[k]);
+    EXPECT_EQ(differ, 0u) << coarser;
+  }
+}
+
+}  // namespace
+}  // namespace liaison
