@@ -28,7 +28,7 @@ async function main() {
     fs.copyFileSync(path.join(root, 'data', name), path.join(folder, name));
   const server = spawn(path.join(build, 'src', 'couverture'),
                        ['serve', 'sites_terrain.txt', '--port', '0', '--geo', '--terrain', 'relief.tif',
-                        '--modele', 'itm', '--z', '0.0015', '--pas', '0.1'],
+                        '--modele', 'itm', '--arriere', 'azimut', '--z', '0.0015'],
                        {cwd: folder, stdio: ['ignore', 'pipe', 'inherit']});
   const url = await new Promise((resolve, reject) => {
     let text = '';
