@@ -1,6 +1,7 @@
 #include "couverture/serve_command.h"
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <sstream>
@@ -174,6 +175,9 @@ class Planning {
         std::optional<Dem> dem = Dem::open(options_.terrain.dems, reason);
         if (!dem) return false;
         groundZone_ = dem->extentIn(*cellFrame_);
+        std::optional<CrsTransform> toDem = dem->transformFrom(*cellFrame_, reason);
+        if (!toDem) return false;
+        cellToDem_ = std::make_shared<const CrsTransform>(std::move(*toDem));
         cellDem_ = std::move(dem);
       }
     }
@@ -347,9 +351,10 @@ class Planning {
     std::optional<TerrainRegion> region;
     if (const TerrainRegion* kept = engine_.keptSamples()) {
       std::ostringstream beyond;
-      region = loadRegion(dem, *cellFrame_, boxOf(named), named, beyond, left, kept);
+      region = loadRegion(dem, *cellFrame_, boxOf(named), named, beyond, left, kept, cellToDem_);
     }
-    if (!region) region = loadRegion(dem, *cellFrame_, boxOf(named), named, err, left);
+    if (!region)
+      region = loadRegion(dem, *cellFrame_, boxOf(named), named, err, left, nullptr, cellToDem_);
     if (!region) return false;
     const double stepM = options_.terrain.profileStepM.value_or(region->northSouthSpacingM());
     if (cellGround_) {
@@ -518,6 +523,7 @@ class Planning {
   // With terrain, the cells' DEM: opened at the start, then with the last
   // click's region.
   std::optional<Dem> cellDem_;
+  std::shared_ptr<const CrsTransform> cellToDem_;  // from cellFrame_ to it
   std::optional<Ground> cellGround_;
   std::optional<SiteFrame> decoderSites_;  // the same frame, for the decoder and the points clicked
   std::mutex converting_;                  // one conversion at a time in it
