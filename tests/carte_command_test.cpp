@@ -1,51 +1,75 @@
-// The command line of carte that the planner names for a downloaded map:
-// serve's own options dropped, the request's in place of the start's,
-// the frame's origin kept, the outputs named; quoted as a shell reads it.
+// The command line of carte that the planner names for a map: the start's
+// arguments in their order, serve's own dropped, the request's in place of
+// the start's, ITM's only under ITM, the frame's origin kept, the outputs
+// named; quoted as a shell reads it.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "couverture/serve_files.h"
+#include "couverture/carte_command.h"
 
 namespace liaison {
 namespace {
 
-TEST(CarteCommand, StartOptionsUpdatedByTheRequest) {
-  Arguments start;
-  start.positional = {"sites.txt"};
-  start.values = {
-      {"--port", "0"}, {"--adresse", "127.0.0.2"}, {"--seuil", "-100"}, {"--modele", "itm"}};
-  start.flags = {{"--geo", true}};
+TEST(CarteCommand, StartArgumentsUpdatedByTheRequest) {
   PlanOptions asked;
   asked.threshold = -85.5;
   asked.z = 0.0015f;
   asked.zone = Zone{-2, 3, -1, 1.5};
+  PlanOptions remodelled = asked;
+  remodelled.model = "hata";
+  remodelled.backHalf = "azimut";
+  remodelled.itm = {{"climat", "3"}};
+  PlanOptions itmChanged;
+  itmChanged.itm = {{"climat", "3"}, {"polarisation", "horizontale"}};
   MapOptions outputs;
   outputs.svg = "sites.svg";
   outputs.kml = "sites.kml";
+  const std::vector<std::string> start = {"sites.txt",  "--terrain", "relief.tif", "--port",
+                                          "0",          "--adresse", "127.0.0.2",  "--seuil",
+                                          "-100",       "--modele",  "itm",        "--geo"};
+  const std::vector<std::string> typedItm = {"sites.txt", "--seuil=-100", "--climat", "5",
+                                             "--port=0",  "--modele",     "itm"};
+  const GeoPoint first{45.2333, 5.0917};
   struct Case {
     const char* what;
+    std::vector<std::string> start;
+    const PlanOptions* asked;
+    bool itm;
     std::optional<GeoPoint> origin;
-    std::vector<std::string> expected;  // worked by hand: the map's values in the options' order
+    const MapOptions* outputs;
+    std::vector<std::string> expected;  // worked by hand
   };
   const Case cases[] = {
-      {"origin given at start",
-       std::nullopt,
-       {"couverture", "carte", "sites.txt", "--terrain", "relief.tif", "--modele", "itm", "--seuil",
-        "-85.5", "--z", "0.0015", "--zone", "-2,3,-1,1.5", "--geo", "-o", "sites.svg", "--kml",
+      {"origin given at start", start, &asked, true, std::nullopt, &outputs,
+       {"couverture", "carte", "sites.txt", "--terrain", "relief.tif", "--modele", "itm", "--geo",
+        "--zone", "-2,3,-1,1.5", "--seuil", "-85.5", "--z", "0.0015", "-o", "sites.svg", "--kml",
         "sites.kml"}},
-      {"origin of the first site",
-       GeoPoint{45.2333, 5.0917},
-       {"couverture", "carte", "sites.txt", "--terrain",      "relief.tif",
-        "--modele",   "itm",   "--origine", "45.2333,5.0917", "--seuil",
-        "-85.5",      "--z",   "0.0015",    "--zone",         "-2,3,-1,1.5",
-        "--geo",      "-o",    "sites.svg", "--kml",          "sites.kml"}},
+      {"origin of the first site", start, &asked, true, first, &outputs,
+       {"couverture", "carte", "sites.txt", "--terrain", "relief.tif", "--modele", "itm", "--geo",
+        "--zone", "-2,3,-1,1.5", "--seuil", "-85.5", "--z", "0.0015", "--origine", "45.2333,5.0917",
+        "-o", "sites.svg", "--kml", "sites.kml"}},
+      {"origin typed at start, not given twice", {"sites.txt", "--geo", "--origine", "45,5"}, &asked,
+       false, first, nullptr,
+       {"couverture", "carte", "sites.txt", "--geo", "--origine", "45,5", "--zone", "-2,3,-1,1.5",
+        "--seuil", "-85.5", "--z", "0.0015"}},
+      {"another model: no ITM option", typedItm, &remodelled, false, std::nullopt, nullptr,
+       {"couverture", "carte", "sites.txt", "--zone", "-2,3,-1,1.5", "--seuil", "-85.5", "--z",
+        "0.0015", "--modele", "hata", "--arriere", "azimut"}},
+      {"ITM's parameters over the start's", typedItm, &itmChanged, true, std::nullopt, nullptr,
+       {"couverture", "carte", "sites.txt", "--seuil", "-100", "--modele", "itm", "--climat", "3",
+        "--polarisation", "horizontale"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(carteArguments("sites.txt", start, {"relief.tif"}, asked, c.origin, outputs),
-              c.expected)
-        << c.what;
+    EXPECT_EQ(carteArguments(c.start, *c.asked, c.itm, c.origin, c.outputs), c.expected) << c.what;
+}
+
+TEST(CarteCommand, StartItmOptionsAsTyped) {
+  const Arguments itm =
+      startItmArguments({"sites.txt", "--climat=5", "--geo", "--temps", "90", "--seuil", "-100"});
+  const std::map<std::string, std::string> expected = {{"--climat", "5"}, {"--temps", "90"}};
+  EXPECT_EQ(itm.values, expected);
 }
 
 TEST(CarteCommand, QuotedAsAShellReadsIt) {

@@ -1,9 +1,12 @@
 // The ground a server reads once: a map's region cut from the samples of
 // the whole DEM against the same region read from the DEM, sample for
 // sample and height for height, bit for bit, for whole metres and floats;
-// a box beyond the samples kept is refused.
+// with a frame-to-DEM transformation made once and shared, the same; a
+// box beyond the samples kept is refused.
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -45,27 +48,43 @@ TEST(KeptGround, RegionCutFromTheWholeDemIsTheRegionRead) {
     const std::optional<TerrainRegion> whole = TerrainRegion::loadWhole(*dem, *frame, problem);
     ASSERT_TRUE(whole) << problem;
     EXPECT_EQ(whole->sampleCount(), dem->width() * dem->height());
-    const std::optional<TerrainRegion> cut = TerrainRegion::load(*dem, *frame, c.box, problem, &*whole);
-    ASSERT_TRUE(cut) << problem;
-    ASSERT_EQ(cut->sampleCount(), read->sampleCount());
-    EXPECT_EQ(cut->sampleKind(), read->sampleKind());
-    // Every sample of the window, then the ground at points all over the box.
-    std::size_t differ = 0;
-    std::int64_t width = 0;
-    while (read->insideWindow(static_cast<double>(width), 0)) ++width;
-    for (std::int64_t k = 0; k < read->sampleCount(); ++k)
-      differ += !sameBits(cut->sampleAt(k % width, k / width), read->sampleAt(k % width, k / width)) &&
-                !(std::isnan(cut->sampleAt(k % width, k / width)) && std::isnan(read->sampleAt(k % width, k / width)));
+    // Cut with a transformation of its own, and with one made once and
+    // shared, as the planner's clicks cut theirs.
+    std::optional<CrsTransform> made = dem->transformFrom(*frame, problem);
+    ASSERT_TRUE(made) << problem;
+    const auto toDem = std::make_shared<const CrsTransform>(std::move(*made));
+    const std::optional<TerrainRegion> own = TerrainRegion::load(*dem, *frame, c.box, problem, &*whole);
+    ASSERT_TRUE(own) << problem;
+    const std::optional<TerrainRegion> shared =
+        TerrainRegion::load(*dem, *frame, c.box, problem, &*whole, toDem);
+    ASSERT_TRUE(shared) << problem;
+    std::size_t differ = 0, grounds = 0;
     constexpr int kSteps = 97;
-    std::size_t grounds = 0;
-    for (int j = 0; j <= kSteps; ++j)
-      for (int i = 0; i <= kSteps; ++i) {
-        const FramePoint p{c.box.xMin + (c.box.xMax - c.box.xMin) * i / kSteps,
-                           c.box.yMin + (c.box.yMax - c.box.yMin) * j / kSteps};
-        const double a = cut->groundAt(p), b = read->groundAt(p);
-        differ += !sameBits(a, b) && !(std::isnan(a) && std::isnan(b));
-        grounds += !std::isnan(b);
-      }
+    for (const TerrainRegion* cut : {&*own, &*shared}) {
+      ASSERT_EQ(cut->sampleCount(), read->sampleCount());
+      EXPECT_EQ(cut->sampleKind(), read->sampleKind());
+      // Every sample of the window, then the ground at points all over the box.
+      std::int64_t width = 0;
+      while (read->insideWindow(static_cast<double>(width), 0)) ++width;
+      for (std::int64_t k = 0; k < read->sampleCount(); ++k)
+        differ += !sameBits(cut->sampleAt(k % width, k / width), read->sampleAt(k % width, k / width)) &&
+                  !(std::isnan(cut->sampleAt(k % width, k / width)) && std::isnan(read->sampleAt(k % width, k / width)));
+      grounds = 0;
+      for (int j = 0; j <= kSteps; ++j)
+        for (int i = 0; i <= kSteps; ++i) {
+          const FramePoint p{c.box.xMin + (c.box.xMax - c.box.xMin) * i / kSteps,
+                             c.box.yMin + (c.box.yMax - c.box.yMin) * j / kSteps};
+          const double a = cut->groundAt(p), b = read->groundAt(p);
+          differ += !sameBits(a, b) && !(std::isnan(a) && std::isnan(b));
+          grounds += !std::isnan(b);
+        }
+    }
+    // The extent's check: the same answers with the shared transformation;
+    // the box's corners within, a point 1000 km away outside.
+    const std::vector<FramePoint> points = {{c.box.xMin, c.box.yMin}, {c.box.xMax, c.box.yMax}, {1000, 0}};
+    const std::vector<bool> expected = {false, false, true};
+    EXPECT_EQ(dem->outsideEach(*frame, points), expected);
+    EXPECT_EQ(dem->outsideEach(*frame, points, toDem.get()), expected);
     EXPECT_EQ(differ, 0u);
     EXPECT_GT(grounds, std::size_t{kSteps * kSteps / 2});
     // The whole DEM's store has no ground of its own.

@@ -102,6 +102,11 @@ def check_downloads(server, couverture, origin, name, sites, options, args, eart
         # The command the server names, then the one written here.
         command = shlex.split(headers.get("X-Commande", "")) if status == 200 else []
         check(command[:3] == ["couverture", "carte", name], f"{format}: command {command}")
+        if format == "svg":
+            # The map's command line is the same, but its outputs.
+            got, _, shown = server.ask("/api/carte", {"sites": sites, "options": options})
+            check(got == 200 and shlex.split(shown["commande"]) + ["-o", stem + ".svg"] == command,
+                  f"map's command {shown.get('commande') if got == 200 else shown} against {command}")
         mine = [couverture, "carte", name, "-o", stem + ".svg"] + option + args
         for words in ([couverture] + command[1:], mine):
             drawn = run(words, cwd=saved)
@@ -169,7 +174,19 @@ def check_refusals(server, sites, earth):
         ("position not a pair", "/api/position", {"km": [1]}, 400, "[x, y] attendu"),
         ("number out of range", "/api/telecharger", {"sites": [dict(site, z=1e39)], "format": "antennes"},
          400, "trop grand pour un float"),
+        # The options refused as the map refuses them.
+        ("unknown model on a cell", "/api/cellule",
+         {"sites": sites, "options": {"modele": "inconnu"}, "point": [0, 0]}, 400, "modele inconnu « inconnu »"),
+        ("unknown back half on a download", "/api/telecharger",
+         {"sites": sites, "options": {"arriere": "x"}, "format": "svg"}, 400, "--arriere : y ou azimut attendu"),
+        ("unknown ITM field on a cell", "/api/cellule",
+         {"sites": sites, "options": {"itm": {"pluie": "1"}}, "point": [0, 0]}, 400, "champ inconnu « pluie »"),
+        ("ITM value out of range on a download", "/api/telecharger",
+         {"sites": sites, "options": {"itm": {"climat": "9"}}, "format": "csv"}, 400, "--climat"),
     ]
+    if not earth:
+        cases.append(("deygout on the plane", "/api/cellule",
+                      {"sites": sites, "options": {"modele": "deygout"}, "point": [0, 0]}, 400, "--terrain MNT attendu"))
     if earth:
         cases.append(("latitude out of range", "/api/cellule", {"sites": [dict(site, x=95.0)], "point": [0, 0]},
                       400, "antenne 1"))
@@ -259,6 +276,14 @@ def main():
             if saved:
                 check_cells(server, couverture, saved, "sites.txt", changed, options, [],
                             ([1.5, -0.8], [0.25, 0.5], [-3.0, 2.0]))
+            # Another model and back half: the cells and files are theirs.
+            remodelled = dict(options, modele="hata-urbain", arriere="azimut")
+            chosen = ["--modele", "hata-urbain", "--arriere", "azimut"]
+            saved = check_downloads(server, couverture, origin, "sites.txt", changed, remodelled, args + chosen,
+                                    False)
+            if saved:
+                check_cells(server, couverture, saved, "sites.txt", changed, remodelled, chosen,
+                            ([1.5, -0.8], [0.25, 0.5]))
             check_position(server, [1.25, -0.5], False)
             check_classes(server, state)
             check_refusals(server, sites, False)
@@ -287,6 +312,18 @@ def main():
                             ([2.0, -3.0], [5.5, -6.0], [40.0, 0.0]), known + ["--terrain", "relief.tif"])
                 check_position(server, [2.0, -3.0], True, "sol_mobile_m", saved, couverture,
                                "sites_terrain.txt", known + ground)
+            # Deygout in place of the start's ITM, then ITM with other parameters.
+            for what, options, model in (
+                    ("deygout", {"modele": "deygout"}, ["--terrain", "relief.tif", "--modele", "deygout"]),
+                    ("itm parameters", {"itm": {"climat": "3", "polarisation": "horizontale", "temps": "90"}},
+                     ground + ["--climat", "3", "--polarisation", "horizontale", "--temps", "90"])):
+                args = ["--pas", "0.25", "--z", "0.0015"] + known + model
+                saved = check_downloads(server, couverture, folder.path("relief"), "sites_terrain.txt", changed,
+                                        options, args, True)
+                check(saved is not None, f"{what}: downloads")
+                if saved:
+                    check_cells(server, couverture, saved, "sites_terrain.txt", changed, options, known + model,
+                                ([2.0, -3.0], [5.5, -6.0]), known + ["--terrain", "relief.tif"])
             check_refusals(server, sites, True)
             server.end()
         check_crs(couverture, source, folder)

@@ -518,7 +518,6 @@ int serve(const std::vector<std::string>& arguments) {
   liaison::ServeOptions serving;
   if (const std::optional<int> stop = readMapOptions(arguments, true, a, serving.map)) return *stop;
   if (const std::optional<int> stop = serveOptions(*a, serving)) return *stop;
-  serving.given = *a;
   serving.arguments = arguments;
   return liaison::serveMaps(a->positional[0], serving, std::cout, std::cerr);
 }

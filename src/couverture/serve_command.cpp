@@ -1,6 +1,7 @@
 #include "couverture/serve_command.h"
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <sstream>
@@ -146,7 +147,6 @@ class Planning {
            std::optional<Ground> ground)
       : path_(antennasPath),
         options_(options.map),
-        given_(options.given),
         antennas_(std::move(antennas)),
         sites_(std::move(sites)),
         engine_(antennasPath, options.map, options.arguments, sites_ ? &*sites_ : nullptr,
@@ -172,9 +172,13 @@ class Planning {
                                          sites_->frame()->origin(), reason);
       if (!downloadSites_) return false;
       if (options_.terrain.terrain()) {
-        const std::optional<Dem> dem = Dem::open(options_.terrain.dems, reason);
+        std::optional<Dem> dem = Dem::open(options_.terrain.dems, reason);
         if (!dem) return false;
         groundZone_ = dem->extentIn(*cellFrame_);
+        std::optional<CrsTransform> toDem = dem->transformFrom(*cellFrame_, reason);
+        if (!toDem) return false;
+        cellToDem_ = std::make_shared<const CrsTransform>(std::move(*toDem));
+        cellDem_ = std::move(dem);
       }
     }
     if (!engine_.keepGround(reason) || !shelf_.open(antennas_, reason)) return false;
@@ -229,7 +233,9 @@ class Planning {
     std::string reason;
     const std::optional<PlanRequest> request = decodePlan(body, context_, PlanAsk::Cell, reason);
     if (!request) return {400, errorJson(reason)};
-    const MapOptions options = withRequest(request->options);
+    const std::optional<MapOptions> asked = engine_.options(*request, reason);
+    if (!asked) return {400, errorJson(reason)};
+    const MapOptions& options = *asked;
     const std::optional<PlacedPoint> placed = place(*request->point, reason);
     if (!placed) return {kUnprocessable, errorJson(reason)};
     PointsOptions points;
@@ -239,12 +245,14 @@ class Planning {
                        options.mobile.z),
                options.mobile.gain, options.mobile.loss);
     std::ostringstream rows, messages;
-    std::optional<Ground> ground;
+    // The cells' frame and ground: one click at a time, never waiting for a map.
+    std::lock_guard<std::mutex> lock(cellFraming_);
+    const Ground* ground = nullptr;
     std::vector<bool> unplaced{false};
     if (const std::optional<std::string> problem = placeCell(request->sites, mobile, ground, unplaced))
       return {kUnprocessable, errorJson(*problem)};
     if (ground) {
-      points.ground = &*ground;
+      points.ground = ground;
       points.terrainModel = options.terrainModel;
       points.itm = &options.itm;
     }
@@ -310,7 +318,9 @@ class Planning {
     if (format->earthOnly && !sites_)
       return {kUnprocessable, errorJson(std::string(format->name) +
                                         " : seulement sur la terre (--geo, --crs ou --origine)")};
-    MapOptions options = withRequest(request->options);
+    std::optional<MapOptions> asked = engine_.options(*request, reason);
+    if (!asked) return {400, errorJson(reason)};
+    MapOptions& options = *asked;
     const std::string stem = fileStem(path_);
     askFormat(options, *format, stem);
     std::ostringstream summary, messages;
@@ -325,16 +335,36 @@ class Planning {
     if (!file) return {kUnprocessable, errorJson("archive KMZ impossible a ecrire")};
     PlanAnswer answer = PlanAnswer::attachment(*file, format->contentType,
                                                attachmentName(stem + format->extension));
-    answer.command = shellCommand(carteArguments(path_, given_, options_.terrain.dems,
-                                                 request->options, firstSiteOrigin(), options));
+    answer.command = engine_.commandLine(*request, &options);
     return answer;
   }
 
  private:
-  // The frame's origin where the first site of ANTENNES fixed it.
-  std::optional<GeoPoint> firstSiteOrigin() const {
-    if (options_.terrain.origin || !sites_ || !sites_->frame()) return std::nullopt;
-    return sites_->frame()->origin();
+  bool cellGrounded() const { return cellDem_ || cellGround_; }
+
+  // The ground of the named points as points and profil read it from the
+  // DEM, its samples cut from those the engine kept (read from the DEM
+  // where they do not hold it); false with carte's message on err.  The
+  // caller holds cellFraming_.
+  bool cutGround(const std::vector<NamedPoint>& named, std::ostream& err, std::vector<bool>* left) {
+    const Dem& dem = cellGround_ ? cellGround_->dem : *cellDem_;
+    std::optional<TerrainRegion> region;
+    if (const TerrainRegion* kept = engine_.keptSamples()) {
+      std::ostringstream beyond;
+      region = loadRegion(dem, *cellFrame_, boxOf(named), named, beyond, left, kept, cellToDem_);
+    }
+    if (!region)
+      region = loadRegion(dem, *cellFrame_, boxOf(named), named, err, left, nullptr, cellToDem_);
+    if (!region) return false;
+    const double stepM = options_.terrain.profileStepM.value_or(region->northSouthSpacingM());
+    if (cellGround_) {
+      cellGround_->region = std::move(*region);
+      cellGround_->stepM = stepM;
+    } else {
+      cellGround_ = Ground{std::move(*cellDem_), std::move(*region), options_.terrain.k, stepM};
+      cellDem_.reset();
+    }
+    return true;
   }
 
   // Each pattern file of ANTENNES by its name as typed: its antennas'
@@ -398,8 +428,8 @@ class Planning {
   }
 
   // The SVG profil draws of the path from the antenna (row from 0) to the
-  // mobile, over the ground read for those two alone, as profil reads it;
-  // nothing where profil draws none.
+  // mobile, over the ground of those two alone, as profil reads it;
+  // nothing where profil draws none.  The caller holds cellFraming_.
   std::optional<std::string> profileSvg(const SiteAntenna& site, std::size_t row,
                                         const Mobile& mobile, const std::string& typed) {
     PathRequest path;
@@ -411,11 +441,8 @@ class Planning {
         {"le site de l'" + name, {site.antenna.position.x, site.antenna.position.y}, &site.source},
         {"le mobile", {mobile.position.x, mobile.position.y}, &mobileSource}};
     std::ostringstream messages;
-    std::lock_guard<std::mutex> lock(cellFraming_);
-    const std::optional<Ground> ground =
-        loadGround(options_.terrain, *cellFrame_, boxOf(named), named, messages);
-    if (!ground) return std::nullopt;
-    path.ground = &*ground;
+    if (!cutGround(named, messages, nullptr)) return std::nullopt;
+    path.ground = &*cellGround_;
     PathFailure failure;
     const std::optional<PathReport> report = pathReport(path, failure);
     if (!report) return std::nullopt;
@@ -427,24 +454,23 @@ class Planning {
   // The ground's height at a frame point, m, when the run has ground and
   // the point lies on it.
   std::optional<double> groundHeightAt(FramePoint point) {
-    if (!options_.terrain.terrain() || !cellFrame_) return std::nullopt;
+    if (!cellGrounded() || !cellFrame_) return std::nullopt;
     const std::vector<NamedPoint> named = {{"le point", point, nullptr, true}};
     std::ostringstream messages;
     std::vector<bool> left;
     std::lock_guard<std::mutex> lock(cellFraming_);
-    const std::optional<Ground> ground =
-        loadGround(options_.terrain, *cellFrame_, boxOf(named), named, messages, &left);
-    if (!ground || left.at(0)) return std::nullopt;
-    const double metres = ground->region.groundAt(point);
+    if (!cutGround(named, messages, &left) || left.at(0)) return std::nullopt;
+    const double metres = cellGround_->region.groundAt(point);
     if (!std::isfinite(metres)) return std::nullopt;
     return metres;
   }
 
   // On the earth, the sites within the frame's range, the mobile placed
   // (or not: its rows undefined) and, with terrain, the ground under them
-  // all, as points places them; the reason when a site has none.
+  // all, as points places them; the reason when a site has none.  The
+  // caller holds cellFraming_.
   std::optional<std::string> placeCell(const std::vector<SiteAntenna>& sites, const Mobile& mobile,
-                                       std::optional<Ground>& ground, std::vector<bool>& unplaced) {
+                                       const Ground*& ground, std::vector<bool>& unplaced) {
     if (!cellFrame_) return std::nullopt;
     std::ostringstream messages;
     std::vector<NamedPoint> named;
@@ -458,30 +484,16 @@ class Planning {
       unplaced[0] = true;
       return std::nullopt;
     }
-    if (!options_.terrain.terrain()) return std::nullopt;
+    if (!cellGrounded()) return std::nullopt;
     named.push_back({"le mobile", point, nullptr, true});
     std::vector<bool> left;
-    std::lock_guard<std::mutex> lock(cellFraming_);
-    ground = loadGround(options_.terrain, *cellFrame_, boxOf(named), named, messages, &left);
-    if (!ground) return firstLine(messages.str());
+    if (!cutGround(named, messages, &left)) return firstLine(messages.str());
+    ground = &*cellGround_;
     unplaced[0] = left[sites.size()];
     for (const SiteAntenna& site : sites)
       if (!unplaced[0] && !pairLayout(*ground, site.antenna, point, reason))
         return "--pas-profil : " + reason;
     return std::nullopt;
-  }
-
-  MapOptions withRequest(const PlanOptions& asked) const {
-    MapOptions options = options_;
-    if (asked.threshold) options.threshold = *asked.threshold;
-    if (asked.z) options.mobile.z = *asked.z;
-    if (asked.gain) options.mobile.gain = *asked.gain;
-    if (asked.loss) options.mobile.loss = *asked.loss;
-    if (asked.zone) options.zone = *asked.zone;
-    if (asked.step) options.step = *asked.step;
-    options.png = "-";  // in memory: any name asks for the PNG
-    options.progressOnTerminal = false;
-    return options;
   }
 
   static std::vector<std::string> lines(const std::string& text) {
@@ -504,11 +516,15 @@ class Planning {
 
   std::string path_;
   MapOptions options_;
-  Arguments given_;  // the start's, for carte's command lines
   std::vector<SiteAntenna> antennas_;
   std::optional<SiteFrame> sites_;  // on the earth: fixed when ANTENNES was read; for maps
   std::optional<Frame> cellFrame_;   // the same frame, for cells
-  std::mutex cellFraming_;           // one cell at a time in it
+  std::mutex cellFraming_;           // one cell at a time in it and in cellGround_
+  // With terrain, the cells' DEM: opened at the start, then with the last
+  // click's region.
+  std::optional<Dem> cellDem_;
+  std::shared_ptr<const CrsTransform> cellToDem_;  // from cellFrame_ to it
+  std::optional<Ground> cellGround_;
   std::optional<SiteFrame> decoderSites_;  // the same frame, for the decoder and the points clicked
   std::mutex converting_;                  // one conversion at a time in it
   std::optional<FrameBox> groundZone_;     // the DEM's extent in the frame

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "couverture/arguments.h"
 #include "couverture/carte.h"
 
 namespace liaison {
@@ -14,7 +13,6 @@ extern const char* const kServeHelp;
 
 struct ServeOptions {
   MapOptions map;  // carte's, but its outputs
-  Arguments given;  // as parsed, the DEMs taken out: for the command lines of carte
   int port = 8080;  // 0: a free one
   std::string address = "127.0.0.1";
   // The arguments after "serve", as typed: the map's command line is

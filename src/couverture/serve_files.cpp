@@ -1,11 +1,7 @@
 #include "couverture/serve_files.h"
 
 #include <filesystem>
-#include <map>
-#include <utility>
-#include <iterator>
 
-#include "console/format.h"
 #include "outputs/kml.h"
 #include "outputs/zip_archive.h"
 
@@ -58,57 +54,6 @@ std::optional<std::string> formatBytes(const MapBytes& bytes, const DownloadForm
                         {std::filesystem::path(pictures.key).filename().string(), bytes.kmlKey}});
   }
   return bytes.svg;
-}
-
-std::vector<std::string> carteArguments(const std::string& antennasPath, const Arguments& start,
-                                        const std::vector<std::string>& dems,
-                                        const PlanOptions& asked,
-                                        std::optional<GeoPoint> firstSiteOrigin,
-                                        const MapOptions& outputs) {
-  std::vector<std::string> words{"couverture", "carte", antennasPath};
-  for (const std::string& dem : dems) words.insert(words.end(), {"--terrain", dem});
-  std::map<std::string, std::string> values = start.values;
-  values.erase("--port");
-  values.erase("--adresse");
-  if (asked.threshold) values["--seuil"] = shortestDouble(*asked.threshold);
-  if (asked.z) values["--z"] = shortest(*asked.z);
-  if (asked.gain) values["--gain"] = shortest(*asked.gain);
-  if (asked.loss) values["--perte"] = shortest(*asked.loss);
-  if (asked.zone)
-    values["--zone"] = shortestDouble(asked.zone->xMin) + "," + shortestDouble(asked.zone->xMax) +
-                       "," + shortestDouble(asked.zone->yMin) + "," +
-                       shortestDouble(asked.zone->yMax);
-  if (asked.step) values["--pas"] = shortestDouble(*asked.step);
-  if (firstSiteOrigin && !values.count("--origine"))
-    values["--origine"] = shortestDouble(firstSiteOrigin->latitude) + "," +
-                          shortestDouble(firstSiteOrigin->longitude);
-  for (const auto& [name, value] : values) words.insert(words.end(), {name, value});
-  for (const auto& [flag, given] : start.flags)
-    if (given) words.push_back(flag);
-  for (const auto& [option, name] : {std::pair<const char*, const std::string*>{"-o", &outputs.svg},
-                                     {"--png", &outputs.png},
-                                     {"--grille", &outputs.grid},
-                                     {"--geotiff", &outputs.geotiff},
-                                     {"--kml", &outputs.kml}})
-    if (!name->empty()) words.insert(words.end(), {option, *name});
-  return words;
-}
-
-std::string shellCommand(const std::vector<std::string>& words) {
-  static const std::string kPlain =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./,:=+-@%";
-  std::string command;
-  for (const std::string& word : words) {
-    if (!command.empty()) command += ' ';
-    if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos) {
-      command += word;
-      continue;
-    }
-    command += '\'';
-    for (const char c : word) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += '\'';
-  }
-  return command;
 }
 
 std::string attachmentName(const std::string& name) {

@@ -4,11 +4,8 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "couverture/arguments.h"
 #include "couverture/carte.h"
-#include "serve/plan_request.h"
 
 namespace liaison {
 
@@ -32,22 +29,6 @@ void askFormat(MapOptions& options, const DownloadFormat& format, const std::str
 // the archive cannot be made.
 std::optional<std::string> formatBytes(const MapBytes& bytes, const DownloadFormat& format,
                                        const std::string& stem);
-
-// The command line of carte that writes the map the request asks for:
-// "couverture carte ANTENNES", the start's DEMs and options but serve's
-// own (--port, --adresse), those the request changes with its values,
-// --origine at the frame's origin where the first site fixed it (so that
-// a saved ANTENNES keeps the frame, whichever its first line), and the
-// outputs the options name.
-std::vector<std::string> carteArguments(const std::string& antennasPath, const Arguments& start,
-                                        const std::vector<std::string>& dems,
-                                        const PlanOptions& asked,
-                                        std::optional<GeoPoint> firstSiteOrigin,
-                                        const MapOptions& outputs);
-
-// The words as a POSIX shell reads them back: each with a character
-// beyond letters, digits and "_./,:=+-@%" between single quotes.
-std::string shellCommand(const std::vector<std::string>& words);
 
 // A file's name as a Content-Disposition header may quote it: quotes,
 // backslashes and control characters made '_'.

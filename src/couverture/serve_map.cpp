@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "console/format.h"
 #include "coverage/classes.h"
+#include "couverture/carte_command.h"
 #include "couverture/itm_options.h"
 #include "couverture/points.h"
-#include "couverture/terrain_options.h"
 #include "outputs/axis_ticks.h"
 #include "outputs/contour.h"
 #include "outputs/hillshade.h"
@@ -25,57 +24,6 @@ using Json = nlohmann::json;
 
 // 422: the request is well formed but gives no map.
 constexpr int kUnprocessable = 422;
-
-// An option of the start's command line as typed: its name and value
-// (none for a flag); the operand ANTENNES has no name.
-struct TypedOption {
-  std::string name;
-  std::optional<std::string> value;
-};
-
-bool isFlag(const std::string& name) {
-  if (name == "--visibilite") return true;
-  const std::vector<std::string> flags = terrainFlags();
-  return std::find(flags.begin(), flags.end(), name) != flags.end();
-}
-
-// The arguments as parse() reads them: "--name value" or "--name=value".
-std::vector<TypedOption> typedOptions(const std::vector<std::string>& arguments) {
-  std::vector<TypedOption> typed;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& arg = arguments[i];
-    if (arg.rfind("--", 0) != 0) {
-      typed.push_back({"", arg});
-      continue;
-    }
-    const std::size_t equals = arg.find('=');
-    if (equals != std::string::npos)
-      typed.push_back({arg.substr(0, equals), arg.substr(equals + 1)});
-    else if (isFlag(arg) || i + 1 == arguments.size())
-      typed.push_back({arg, std::nullopt});
-    else
-      typed.push_back({arg, arguments[++i]});
-  }
-  return typed;
-}
-
-bool isItmOption(const std::string& name) {
-  const std::vector<std::string>& names = itmOptionNames();
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// A word of a shell's command line: quoted unless every character is one
-// that no shell reads specially.
-std::string shellWord(const std::string& word) {
-  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("_./:=,+%@-").find(c) != std::string_view::npos;
-  });
-  if (plain) return word;
-  std::string quoted = "'";
-  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 // The summary's counts; no lowest or highest power where every cell is
 // undefined.
@@ -268,11 +216,10 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
   // The ITM parameters: the start's options, those of the request over
   // them, read by carte's reader; refused as it refuses them even where
   // the model is another, which reads none.
-  Arguments itm;
-  for (const TypedOption& typed : typedOptions(arguments_))
-    if (typed.value && isItmOption(typed.name)) itm.values[typed.name] = *typed.value;
+  Arguments itm = startItmArguments(arguments_);
+  const std::vector<std::string>& itmNames = itmOptionNames();
   for (const auto& [name, value] : asked.itm) {
-    if (!isItmOption("--" + name)) {
+    if (std::find(itmNames.begin(), itmNames.end(), "--" + name) == itmNames.end()) {
       reason = "options, itm : champ inconnu « " + name + " »";
       return std::nullopt;
     }
@@ -296,48 +243,25 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
   return options;
 }
 
-std::string MapEngine::commandLine(const PlanRequest& request) const {
-  const PlanOptions& asked = request.options;
+std::string MapEngine::commandLine(const PlanRequest& request, const MapOptions* outputs) const {
   std::string reason;
   const std::optional<MapOptions> options = this->options(request, reason);
-  const bool itm = options && options->terrainModel == TerrainModel::Itm;
-  // The options the request gives again, and those carte has no use for.
-  std::set<std::string> replaced{"--port", "--adresse"};
-  std::vector<std::string> added;
-  const auto give = [&](const std::string& name, const std::string& value) {
-    replaced.insert(name);
-    added.push_back(name);
-    added.push_back(value);
-  };
-  if (asked.zone)
-    give("--zone", shortestDouble(asked.zone->xMin) + "," + shortestDouble(asked.zone->xMax) + "," +
-                       shortestDouble(asked.zone->yMin) + "," + shortestDouble(asked.zone->yMax));
+  PlanOptions asked = request.options;
   if (request.coarser > 1 && options) {
     // The preview: the same zone at its coarser step.
     const Zone zone = options->zone.value_or(defaultZone(request.sites));
-    const double step = options->step.value_or((zone.xMax - zone.xMin) / 1000);
-    give("--pas", shortestDouble(step * request.coarser));
-  } else if (asked.step) {
-    give("--pas", shortestDouble(*asked.step));
+    asked.step = options->step.value_or((zone.xMax - zone.xMin) / 1000) * request.coarser;
   }
-  if (asked.threshold) give("--seuil", shortestDouble(*asked.threshold));
-  if (asked.z) give("--z", shortest(*asked.z));
-  if (asked.gain) give("--gain", shortest(*asked.gain));
-  if (asked.loss) give("--perte", shortest(*asked.loss));
-  if (asked.model) give("--modele", *asked.model);
-  if (asked.backHalf) give("--arriere", *asked.backHalf);
-  if (itm)
-    for (const auto& [name, value] : asked.itm) give("--" + name, value);
-  std::vector<std::string> words{"couverture", "carte"};
-  for (const TypedOption& typed : typedOptions(arguments_)) {
-    if (replaced.count(typed.name) || (!itm && isItmOption(typed.name))) continue;
-    if (!typed.name.empty()) words.push_back(typed.name);
-    if (typed.value) words.push_back(*typed.value);
-  }
-  words.insert(words.end(), added.begin(), added.end());
-  std::string line;
-  for (const std::string& word : words) line += (line.empty() ? "" : " ") + shellWord(word);
-  return line;
+  // The frame's origin where the first site of ANTENNES fixed it.
+  std::optional<GeoPoint> firstSiteOrigin;
+  if (!options_.terrain.origin && sites_ && sites_->frame()) firstSiteOrigin = sites_->frame()->origin();
+  return shellCommand(carteArguments(arguments_, asked,
+                                     options && options->terrainModel == TerrainModel::Itm,
+                                     firstSiteOrigin, outputs));
+}
+
+const TerrainRegion* MapEngine::keptSamples() const {
+  return kept_->whole ? &*kept_->whole : nullptr;
 }
 
 PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& cancel) {

@@ -40,9 +40,16 @@ class MapEngine {
   // The answer of /api/carte to a decoded request; one map at a time.
   PlanAnswer map(const PlanRequest& request, const std::atomic<bool>& cancel);
 
+  // The command line of carte that draws the request's map, shell-quoted;
+  // with outputs, the files they name written too.
+  std::string commandLine(const PlanRequest& request, const MapOptions* outputs = nullptr) const;
+
+  // The samples kept by keepGround, unchanged after it: any thread may cut
+  // a region from them; nothing without ground.
+  const TerrainRegion* keptSamples() const;
+
  private:
   struct Kept;
-  std::string commandLine(const PlanRequest& request) const;
 
   std::string path_;
   MapOptions options_;

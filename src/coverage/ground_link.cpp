@@ -97,11 +97,12 @@ std::optional<Ground> loadGround(const TerrainOptions& options, const Frame& fra
 
 std::optional<TerrainRegion> loadRegion(const Dem& dem, const Frame& frame, FrameBox box,
                                         const std::vector<NamedPoint>& sites, std::ostream& err,
-                                        std::vector<bool>* left, const TerrainRegion* samplesFrom) {
+                                        std::vector<bool>* left, const TerrainRegion* samplesFrom,
+                                        const std::shared_ptr<const CrsTransform>& toDem) {
   std::string problem;
   std::vector<FramePoint> points;
   for (const NamedPoint& site : sites) points.push_back(site.point);
-  const std::vector<bool> outside = dem.outsideEach(frame, points);
+  const std::vector<bool> outside = dem.outsideEach(frame, points, toDem.get());
   if (left) left->assign(sites.size(), false);
   std::vector<NamedPoint> kept;
   for (std::size_t i = 0; i < sites.size(); ++i) {
@@ -116,7 +117,7 @@ std::optional<TerrainRegion> loadRegion(const Dem& dem, const Frame& frame, Fram
           << format("%g", site.point.x) << ", " << format("%g", site.point.y)
           << " km) est hors de son etendue";
       if (site.source && site.source->swapped &&
-          !dem.outsideEach(frame, {*site.source->swapped}).front())
+          !dem.outsideEach(frame, {*site.source->swapped}, toDem.get()).front())
         err << kSwappedHint;
       err << '\n';
       return std::nullopt;
@@ -127,7 +128,8 @@ std::optional<TerrainRegion> loadRegion(const Dem& dem, const Frame& frame, Fram
   box.xMax += kRegionMarginKm;
   box.yMin -= kRegionMarginKm;
   box.yMax += kRegionMarginKm;
-  std::optional<TerrainRegion> region = TerrainRegion::load(dem, frame, box, problem, samplesFrom);
+  std::optional<TerrainRegion> region =
+      TerrainRegion::load(dem, frame, box, problem, samplesFrom, toDem);
   if (!region) err << "couverture: " << problem << '\n';
   return region;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,11 +72,14 @@ std::optional<Ground> loadGround(const TerrainOptions& options, const Frame& fra
                                  const std::vector<NamedPoint>& sites, std::ostream& err,
                                  std::vector<bool>* left = nullptr);
 // The same of a DEM already open, the region's samples copied from
-// samplesFrom (a region of that DEM) when given, not read again.
+// samplesFrom (a region of that DEM) when given, not read again; with
+// toDem (dem.transformFrom(frame)), that transformation used and shared
+// rather than one made for the call.
 std::optional<TerrainRegion> loadRegion(const Dem& dem, const Frame& frame, FrameBox box,
                                         const std::vector<NamedPoint>& sites, std::ostream& err,
                                         std::vector<bool>* left = nullptr,
-                                        const TerrainRegion* samplesFrom = nullptr);
+                                        const TerrainRegion* samplesFrom = nullptr,
+                                        const std::shared_ptr<const CrsTransform>& toDem = nullptr);
 
 // The heights a terrain model has values for (ITM's 0.5 to 3000 m), to
 // refuse a site before any path; nothing for a model without a bound.

@@ -75,8 +75,9 @@ Dem::~Dem() {
   if (dataset_) groundTable().demRelease(*this);
 }
 
-std::vector<bool> Dem::outsideEach(const Frame& frame, const std::vector<FramePoint>& points) const {
-  return (this->*groundTable().demOutsideEach)(frame, points);
+std::vector<bool> Dem::outsideEach(const Frame& frame, const std::vector<FramePoint>& points,
+                                   const CrsTransform* toDem) const {
+  return (this->*groundTable().demOutsideEach)(frame, points, toDem);
 }
 
 std::optional<FrameBox> Dem::extentIn(const Frame& frame) const {
@@ -85,8 +86,9 @@ std::optional<FrameBox> Dem::extentIn(const Frame& frame) const {
 
 std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& frame, FrameBox box,
                                                  std::string& problem,
-                                                 const TerrainRegion* samplesFrom) {
-  return groundTable().regionLoad(dem, frame, box, problem, samplesFrom);
+                                                 const TerrainRegion* samplesFrom,
+                                                 std::shared_ptr<const CrsTransform> toDem) {
+  return groundTable().regionLoad(dem, frame, box, problem, samplesFrom, std::move(toDem));
 }
 
 std::optional<TerrainRegion> TerrainRegion::loadWhole(const Dem& dem, const Frame& frame,

@@ -481,10 +481,13 @@ std::size_t Dem::firstOutside(const Frame& frame, const std::vector<FramePoint>&
   return i;
 }
 
-std::vector<bool> Dem::outsideEach(const Frame& frame, const std::vector<FramePoint>& points) const {
+std::vector<bool> Dem::outsideEach(const Frame& frame, const std::vector<FramePoint>& points,
+                                   const CrsTransform* given) const {
   std::vector<bool> outside(points.size(), true);
   std::string problem;
-  const std::optional<CrsTransform> toDem = CrsTransform::between(frame.crs(), crs_, problem);
+  std::optional<CrsTransform> made;
+  if (!given) made = CrsTransform::between(frame.crs(), crs_, problem);
+  const CrsTransform* toDem = given ? given : made ? &*made : nullptr;
   if (!toDem) return outside;
   std::vector<double> x(points.size()), y(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -645,20 +648,25 @@ std::optional<TerrainRegion> TerrainRegion::loadWhole(const Dem& dem, const Fram
 
 std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& frame, FrameBox box,
                                                  std::string& problem,
-                                                 const TerrainRegion* samplesFrom) {
+                                                 const TerrainRegion* samplesFrom,
+                                                 std::shared_ptr<const CrsTransform> given) {
   const std::string name = "MNT " + guillemets(dem.name_);
   if (!(box.xMin <= box.xMax && box.yMin <= box.yMax)) {
     problem = name + " : zone vide";
     return std::nullopt;
   }
-  std::optional<CrsTransform> toDem = CrsTransform::between(frame.crs(), dem.crs_, problem);
-  if (!toDem) {
-    problem = name + " : " + problem;
-    return std::nullopt;
-  }
   TerrainRegion region;
+  if (given) {
+    region.toDem_ = std::move(given);
+  } else {
+    std::optional<CrsTransform> toDem = CrsTransform::between(frame.crs(), dem.crs_, problem);
+    if (!toDem) {
+      problem = name + " : " + problem;
+      return std::nullopt;
+    }
+    region.toDem_ = std::make_shared<const CrsTransform>(std::move(*toDem));
+  }
   region.box_ = box;
-  region.toDem_ = std::make_shared<const CrsTransform>(std::move(*toDem));
   std::copy(dem.toPixel_, dem.toPixel_ + 6, region.toPixel_);
   region.demWidth_ = dem.width_;
   region.demHeight_ = dem.height_;

@@ -64,8 +64,16 @@ class Dem {
   // each costs milliseconds to create.
   std::size_t firstOutside(const Frame& frame, const std::vector<FramePoint>& points) const;
   // For each of the frame points, whether it lies outside that extent,
-  // with the same one transformation.
-  std::vector<bool> outsideEach(const Frame& frame, const std::vector<FramePoint>& points) const;
+  // with the same one transformation (toDem's when given: transformFrom's
+  // of the same frame, made once for many calls).
+  std::vector<bool> outsideEach(const Frame& frame, const std::vector<FramePoint>& points,
+                                const CrsTransform* toDem = nullptr) const;
+
+  // The transformation from the frame to the DEM's CRS, that outsideEach
+  // and TerrainRegion::load make on each call; for one thread at a time.
+  std::optional<CrsTransform> transformFrom(const Frame& frame, std::string& problem) const {
+    return CrsTransform::between(frame.crs(), crs_, problem);
+  }
 
   // The box of the frame that holds the DEM's extent (between the centres
   // of its outer samples), from points along its edges; nothing when PROJ
@@ -106,10 +114,13 @@ class TerrainRegion {
   // With samplesFrom, a region of the same DEM (loadWhole's, say), the
   // samples are copied from it rather than read: the same region, bit for
   // bit, as one read from the DEM; nothing, with a message, when the
-  // window the box needs is not all within that region's.
+  // window the box needs is not all within that region's.  With toDem
+  // (dem.transformFrom(frame)), the region uses it rather than making its
+  // own, and shares it: the region is then for toDem's one thread.
   static std::optional<TerrainRegion> load(const Dem& dem, const Frame& frame, FrameBox box,
                                            std::string& problem,
-                                           const TerrainRegion* samplesFrom = nullptr);
+                                           const TerrainRegion* samplesFrom = nullptr,
+                                           std::shared_ptr<const CrsTransform> toDem = nullptr);
   // Every sample of the DEM, for load to copy from: a store of samples
   // whose own ground is NaN everywhere (it has no lattice).  Nothing, with
   // a message, beyond kMostRegionSamples or when GDAL cannot read them.
