@@ -1,0 +1,74 @@
+// The planner's clicks: POST /api/cellule (each antenna's row of points
+// at a point, the best one's profile) and /api/position (a point in the
+// sites' coordinates, on the earth and on the ground), in frames of
+// their own so that a click never waits for a map.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "couverture/carte.h"
+#include "couverture/serve_map.h"
+#include "serve/plan_request.h"
+#include "serve/plan_server.h"
+
+namespace liaison {
+
+class CellPlanner {
+ public:
+  // The start's options and, on the earth, the sites' frame; the engine
+  // whose options a request's cell is drawn with and whose kept ground
+  // its samples are cut from.
+  CellPlanner(const MapOptions& options, const SiteFrame* sites, const MapEngine& engine);
+  ~CellPlanner();
+  CellPlanner(const CellPlanner&) = delete;
+  CellPlanner& operator=(const CellPlanner&) = delete;
+
+  // On the earth, the cells' frame, the decoder's converter and, with
+  // terrain, the DEM; false with the reason when one cannot be made.
+  bool open(std::string& reason);
+
+  // The converter of the sites' coordinates for the decoder, with the
+  // lock its PROJ context needs; null on the plane.
+  SiteFrame* decoderSites();
+  std::mutex& converting();
+
+  // The DEM's extent in the frame, with terrain on the earth.
+  const std::optional<FrameBox>& groundZone() const;
+
+  // The answer of /api/cellule to a decoded request.
+  PlanAnswer cell(const PlanRequest& request);
+
+  // The answer of /api/position to its body.
+  PlanAnswer position(const std::string& body);
+
+ private:
+  struct PlacedPoint;
+
+  std::optional<PlacedPoint> place(FramePoint km, std::string& reason);
+  bool cutGround(const std::vector<NamedPoint>& named, std::ostream& err, std::vector<bool>* left);
+  std::optional<std::string> profileSvg(const SiteAntenna& site, std::size_t row,
+                                        const Mobile& mobile, const std::string& typed);
+  std::optional<double> groundHeightAt(FramePoint point);
+  std::optional<std::string> placeCell(const std::vector<SiteAntenna>& sites, const Mobile& mobile,
+                                       const Ground*& ground, std::vector<bool>& unplaced);
+  bool cellGrounded() const { return cellDem_ || cellGround_; }
+
+  const MapOptions& options_;
+  const SiteFrame* sites_;
+  const MapEngine& engine_;
+  std::optional<Frame> cellFrame_;  // the sites' frame, for cells
+  std::mutex cellFraming_;          // one cell at a time in it and in cellGround_
+  // With terrain, the cells' DEM: opened at the start, then with the last
+  // click's region.
+  std::optional<Dem> cellDem_;
+  std::shared_ptr<const CrsTransform> cellToDem_;  // from cellFrame_ to it
+  std::optional<Ground> cellGround_;
+  std::optional<SiteFrame> decoderSites_;  // the same frame, for the decoder and the points clicked
+  std::mutex converting_;                  // one conversion at a time in it
+  std::optional<FrameBox> groundZone_;
+};
+
+}  // namespace liaison
