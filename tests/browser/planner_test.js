@@ -342,6 +342,10 @@ async function onTheRelief(browser) {
         check(drawn, 'relief: the profile drawn from its SVG');
       }
     }
+    const title = await page.$eval('#cellule-titre', (e) => e.textContent);
+    await (await page.$('#section-cellule')).screenshot({path: path.join(work, 'planificateur-relief-cellule.png')});
+    check(/km/.test(title) && !/\.\d{6}/.test(title),
+          'relief: the cell\'s title gives its km and coordinates to the metre: ' + title);
     const readout = await page.$eval('.position', (e) => e.textContent);
     const asked = await page.evaluate(() => fetch('/api/position', {
       method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({km: [0, 0]}),
