@@ -16,6 +16,8 @@
 
 namespace liaison {
 
+struct CellFrames;
+
 class CellPlanner {
  public:
   // The start's options and, on the earth, the sites' frame; the engine
@@ -45,30 +47,7 @@ class CellPlanner {
   PlanAnswer position(const std::string& body);
 
  private:
-  struct PlacedPoint;
-
-  std::optional<PlacedPoint> place(FramePoint km, std::string& reason);
-  bool cutGround(const std::vector<NamedPoint>& named, std::ostream& err, std::vector<bool>* left);
-  std::optional<std::string> profileSvg(const SiteAntenna& site, std::size_t row,
-                                        const Mobile& mobile, const std::string& typed);
-  std::optional<double> groundHeightAt(FramePoint point);
-  std::optional<std::string> placeCell(const std::vector<SiteAntenna>& sites, const Mobile& mobile,
-                                       const Ground*& ground, std::vector<bool>& unplaced);
-  bool cellGrounded() const { return cellDem_ || cellGround_; }
-
-  const MapOptions& options_;
-  const SiteFrame* sites_;
-  const MapEngine& engine_;
-  std::optional<Frame> cellFrame_;  // the sites' frame, for cells
-  std::mutex cellFraming_;          // one cell at a time in it and in cellGround_
-  // With terrain, the cells' DEM: opened at the start, then with the last
-  // click's region.
-  std::optional<Dem> cellDem_;
-  std::shared_ptr<const CrsTransform> cellToDem_;  // from cellFrame_ to it
-  std::optional<Ground> cellGround_;
-  std::optional<SiteFrame> decoderSites_;  // the same frame, for the decoder and the points clicked
-  std::mutex converting_;                  // one conversion at a time in it
-  std::optional<FrameBox> groundZone_;
+  std::unique_ptr<CellFrames> frames_;
 };
 
 }  // namespace liaison
