@@ -12,6 +12,7 @@
 #include "coverage/path_report.h"
 #include "couverture/points.h"
 #include "couverture/serve_json.h"
+#include "couverture/serve_map.h"
 #include "outputs/profil_svg.h"
 
 namespace liaison {

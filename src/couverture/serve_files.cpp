@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "couverture/serve_json.h"
+#include "couverture/serve_map.h"
 #include "outputs/kml.h"
 #include "outputs/zip_archive.h"
 #include "sites/antennes_text.h"

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "couverture/carte.h"
-#include "couverture/serve_map.h"
 #include "serve/plan_request.h"
 #include "serve/plan_server.h"
 
 namespace liaison {
+
+class MapEngine;
 
 class Downloads {
  public:
