@@ -42,7 +42,6 @@ import signal
 import statistics
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -327,19 +326,9 @@ def main():
     cores = os.cpu_count() or 1
     counts = ([int(n) for n in arguments.fils.split(",")] if arguments.fils
               else sorted({1, cores}))
-    if arguments.garder:
-        os.makedirs(arguments.garder)
-        folder = os.path.abspath(arguments.garder)
-    else:
-        scratch = tempfile.TemporaryDirectory()
-        folder = scratch.name
+    folder, _scratch = splat_bench.work_folder(arguments.garder)
     start = time.perf_counter()
-    rows = splat_bench.relief(splat_bench.SEED)
-    dem_dir = os.path.join(folder, "mnt")
-    os.makedirs(dem_dir)
-    splat_bench.write_hgt(os.path.join(dem_dir, splat_bench.tile_name(splat_bench.TILE_LAT,
-                                                                     splat_bench.TILE_LON)), rows)
-    site = splat_bench.pick_site(rows)
+    _, dem_dir, site = splat_bench.generated_ground(folder)
     antennes = write_sectors(folder, site)
     options = map_options(dem_dir)
     print(f"ground generated in {time.perf_counter() - start:.1f} s", file=sys.stderr)
@@ -354,9 +343,7 @@ def main():
                                               arguments.repetitions, arguments.clics)
         except (Refused, splat_bench.CommandFailed) as error:
             sys.exit(f"--fils {n}: {error}")
-    figures["charge_apres"] = os.getloadavg()[0]
-    with open(arguments.json, "w") as out:
-        json.dump(figures, out, indent=1)
+    splat_bench.write_figures(figures, arguments.json)
     print(markdown(figures))
 
 

@@ -214,6 +214,33 @@ def pick_site(rows):
     return lat, lon, rows[row][column]
 
 
+def work_folder(keep):
+    """The folder of the generated files: keep, made new, or else a
+    temporary one, with the object whose life it lasts (None for keep)."""
+    if keep:
+        os.makedirs(keep)
+        return os.path.abspath(keep), None
+    scratch = tempfile.TemporaryDirectory()
+    return scratch.name, scratch
+
+
+def generated_ground(folder):
+    """The tile of SEED's relief written in folder/mnt: its rows, that
+    folder and the site on its hill top (pick_site's)."""
+    rows = relief(SEED)
+    hgt_dir = os.path.join(folder, "mnt")
+    os.makedirs(hgt_dir)
+    write_hgt(os.path.join(hgt_dir, tile_name(TILE_LAT, TILE_LON)), rows)
+    return rows, hgt_dir, pick_site(rows)
+
+
+def write_figures(figures, path):
+    """The raw figures as JSON, with the load after the runs."""
+    figures["charge_apres"] = os.getloadavg()[0]
+    with open(path, "w") as out:
+        json.dump(figures, out, indent=1)
+
+
 def disc_samples(site, radius_km):
     """DEM samples within radius_km of the site (great circle on the mean
     sphere) and their mean distance from it, km."""
@@ -844,18 +871,9 @@ def main():
     repeats = 1 if arguments.quick else 5
     pair_count = 40 if arguments.quick else RECEIVERS
     threads = os.cpu_count() or 1
-    if arguments.garder:
-        os.makedirs(arguments.garder)
-        folder = os.path.abspath(arguments.garder)
-    else:
-        scratch = tempfile.TemporaryDirectory()
-        folder = scratch.name
+    folder, _scratch = work_folder(arguments.garder)
     start = time.perf_counter()
-    rows = relief(SEED)
-    hgt_dir = os.path.join(folder, "mnt")
-    os.makedirs(hgt_dir)
-    write_hgt(os.path.join(hgt_dir, tile_name(TILE_LAT, TILE_LON)), rows)
-    site = pick_site(rows)
+    rows, hgt_dir, site = generated_ground(folder)
     pairs = receivers(rows, site, pair_count, SEED + 1)
     print(f"ground generated in {time.perf_counter() - start:.1f} s", file=sys.stderr)
     figures = {"repetitions": repeats, "coeurs": threads, "site": list(site),
@@ -911,9 +929,7 @@ def main():
             key: compare_losses(losses[key.split("-")[1]], losses[key.split("-")[0]], groupings)
             for key, _, _ in COMPARISONS
             if key.split("-")[0] in losses and key.split("-")[1] in losses}
-    figures["charge_apres"] = os.getloadavg()[0]
-    with open(arguments.json, "w") as out:
-        json.dump(figures, out, indent=1)
+    write_figures(figures, arguments.json)
     print(markdown(figures))
 
 

@@ -13,6 +13,7 @@
 
 #include "coverage/loss_cache.h"
 #include "coverage/map_run.h"
+#include "map_scene.h"
 #include "scratch_folder.h"
 #include "sites/site_frame.h"
 
@@ -93,72 +94,26 @@ const Setting kSettings[] = {
     {"ridge, line of sight", true, PathLossModel::FreeSpace, TerrainModel::None, true, 0.2, 2},
 };
 
-std::string writeSites(const ScratchFolder& dir, const std::string& name, const char* lines) {
-  std::filesystem::copy_file(std::string(LIAISON_SOURCE_DIR) + "/data/exemple.txt", dir / "exemple.txt",
-                             std::filesystem::copy_options::skip_existing);
-  std::ofstream(dir / name, std::ios::binary) << lines;
-  return dir / name;
-}
-
-// A map's request as carte builds it; held in place, the request
-// pointing into it.
-struct Scene {
-  std::optional<SiteFrame> sites;
-  std::vector<SiteAntenna> antennas;
-  std::optional<Ground> ground;
-  GroundMap groundMap;
-  itm::Parameters itm;
-  MapRequest request;
-};
+// ITM's parameters by default, as carte's without ITM options.
+const itm::Parameters kItm{};
 
 void makeScene(const Setting& s, const std::string& path, Scene& scene) {
-  std::string reason;
   TerrainOptions terrain;
   if (s.ridge) {
     terrain.dems = {std::string(LIAISON_TERRAIN_FIXTURES) + "/ridge"};
     terrain.origin = GeoPoint{45.5, 5.45};
-    scene.sites = siteFrame(terrain, reason);
-    ASSERT_TRUE(scene.sites) << reason;
   }
-  std::ostringstream err;
-  std::optional<std::vector<SiteAntenna>> antennas = readAntennas(
-      path, err, s.model, scene.sites ? &*scene.sites : nullptr, terrainHeights(s.terrain));
-  ASSERT_TRUE(antennas) << err.str();
-  scene.antennas = std::move(*antennas);
+  ASSERT_NO_FATAL_FAILURE(readScene(path, terrain, s.model, s.terrain, scene));
+  std::string reason;
   const std::optional<Grid> grid = makeGrid(kZone, s.step, reason);
   ASSERT_TRUE(grid) << reason;
   MapRequest& request = scene.request;
-  request.antennas = &scene.antennas;
   request.grid = *grid;
   request.mobile = {0.0015f, 2, 1};
   request.choices.model = s.model;
   request.threshold = -80;
   request.threads = s.threads;
-  if (!s.ridge) return;
-  // The ground of the sites and the cells' centres, as carte reads it.
-  std::vector<NamedPoint> named;
-  for (const SiteAntenna& site : scene.antennas)
-    named.push_back({"site", {site.antenna.position.x, site.antenna.position.y}, &site.source});
-  std::vector<NamedPoint> box = named;
-  box.push_back({"", {grid->x.front(), grid->y(grid->height - 1)}});
-  box.push_back({"", {grid->x.back(), grid->y(0)}});
-  scene.ground = loadGround(terrain, *scene.sites->frame(), boxOf(box), named, err);
-  ASSERT_TRUE(scene.ground) << err.str();
-  GroundMap& map = scene.groundMap;
-  map.ground = &*scene.ground;
-  const itm::Parameters* itm = s.terrain == TerrainModel::Itm ? &scene.itm : nullptr;
-  for (const SiteAntenna& site : scene.antennas)
-    map.antennas.push_back(groundAntenna(site, *scene.ground, itm));
-  map.itm = itm;
-  map.request.choices = request.choices;
-  map.request.model = s.terrain;
-  map.request.profile = map.request.sightOnly = map.visibility = s.visibility;
-  const Zone centres{grid->x.front(), grid->x.back(), grid->y(grid->height - 1), grid->y(0)};
-  const std::optional<std::size_t> longest =
-      longestProfile(*scene.ground, scene.antennas, centres, reason);
-  ASSERT_TRUE(longest) << reason;
-  map.longestProfile = *longest;
-  request.ground = &map;
+  if (s.ridge) groundScene(terrain, s.terrain, s.visibility, kItm, scene);
 }
 
 struct Raster {

@@ -21,6 +21,7 @@
 #include "couverture/carte.h"
 #include "outputs/map_writers.h"
 #include "platform/output_file.h"
+#include "map_scene.h"
 #include "scratch_folder.h"
 #include "sites/site_frame.h"
 
@@ -63,14 +64,6 @@ std::string fileText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The site file beside its pattern file, in the test's folder.
-std::string writeSites(const ScratchFolder& dir, const std::string& name, const char* lines) {
-  std::filesystem::copy_file(std::string(LIAISON_SOURCE_DIR) + "/data/exemple.txt", dir / "exemple.txt",
-                             std::filesystem::copy_options::skip_existing);
-  std::ofstream(dir / name, std::ios::binary) << lines;
-  return dir / name;
-}
-
 // carte's options for the case: its command line as main parses it.
 MapOptions mapOptions(const Case& c, const ScratchFolder& dir) {
   MapOptions options;
@@ -110,65 +103,19 @@ int runCouverture(const std::vector<std::string>& args, const ScratchFolder& dir
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A request built from the library's parts, as a program without files
-// builds it; held in place, the request pointing into it.
-struct Scene {
-  std::optional<SiteFrame> sites;
-  std::vector<SiteAntenna> antennas;
-  std::optional<Ground> ground;
-  GroundMap groundMap;
-  MapRequest request;
-};
-
-void loadSceneGround(const Case& c, const MapOptions& options, Scene& scene) {
-  std::string reason;
-  const std::optional<Grid> grid = mapGrid(scene.request, reason);
-  ASSERT_TRUE(grid) << reason;
-  // The sites and the centres of the cells the run computes.
-  std::vector<NamedPoint> named;
-  for (const SiteAntenna& site : scene.antennas)
-    named.push_back({"site", {site.antenna.position.x, site.antenna.position.y}, &site.source});
-  std::vector<NamedPoint> box = named;
-  box.push_back({"", {grid->x.front(), grid->y(grid->height - 1)}});
-  box.push_back({"", {grid->x.back(), grid->y(0)}});
-  std::ostringstream err;
-  scene.ground = loadGround(options.terrain, *scene.sites->frame(), boxOf(box), named, err);
-  ASSERT_TRUE(scene.ground) << err.str();
-  GroundMap& map = scene.groundMap;
-  map.ground = &*scene.ground;
-  for (const SiteAntenna& site : scene.antennas)
-    map.antennas.push_back(groundAntenna(site, *scene.ground, c.model == TerrainModel::Itm ? &options.itm : nullptr));
-  map.request.model = c.model;
-  map.request.profile = map.request.sightOnly = map.visibility = c.visibility;
-  const Zone centres{grid->x.front(), grid->x.back(), grid->y(grid->height - 1), grid->y(0)};
-  const std::optional<std::size_t> longest = longestProfile(*scene.ground, scene.antennas, centres, reason);
-  ASSERT_TRUE(longest) << reason;
-  map.longestProfile = *longest;
-  scene.request.ground = &map;
-}
-
 void makeScene(const Case& c, const std::string& sitesPath, const MapOptions& options, Scene& scene) {
+  ASSERT_NO_FATAL_FAILURE(
+      readScene(sitesPath, options.terrain, PathLossModel::FreeSpace, c.model, scene));
   std::string reason;
-  if (c.ridge) {
-    scene.sites = siteFrame(options.terrain, reason);
-    ASSERT_TRUE(scene.sites) << reason;
-  }
-  std::ostringstream err;
-  std::optional<std::vector<SiteAntenna>> antennas =
-      readAntennas(sitesPath, err, PathLossModel::FreeSpace, scene.sites ? &*scene.sites : nullptr,
-                   terrainHeights(c.model));
-  ASSERT_TRUE(antennas) << err.str();
-  scene.antennas = std::move(*antennas);
   const std::optional<Grid> grid = makeGrid(kZone, c.step, reason);
   ASSERT_TRUE(grid) << reason;
   MapRequest& request = scene.request;
-  request.antennas = &scene.antennas;
   request.grid = *grid;
   request.mobile = options.mobile;
   request.threshold = options.threshold;
   request.threads = c.threads;
   request.coarser = c.coarser;
-  if (c.ridge) loadSceneGround(c, options, scene);
+  if (c.ridge) groundScene(options.terrain, c.model, c.visibility, options.itm, scene);
 }
 
 // The map in memory: every row's cells, and each antenna's own when kept.

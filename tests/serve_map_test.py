@@ -20,7 +20,7 @@ import threading
 import time
 
 from cli_support import Checks, Folder, run
-from serve_test import Server, antennes_text
+from serve_test import Server, map_and_carte, write_changed
 
 check = Checks("serve_map")
 
@@ -77,18 +77,11 @@ def same_segments(mine, theirs):
 def check_map(server, couverture, folder, what, sites, options, args, antennes, preview=None):
     """The answer against carte on the sites, and its command line run as
     given in a folder where the sites are ANTENNES."""
-    with open(os.path.join(folder, "changed.txt"), "wb") as f:
-        f.write(antennes_text(sites))
-    asked = {"sites": sites, "options": options}
-    if preview:
-        asked["apercu"] = preview
-    status, answer = server.ask("POST", "/api/carte", asked)
+    status, answer, drawn, png = map_and_carte(server, couverture, folder, sites, options, args, preview)
     if status != 200:
         check(False, f"{what}: {status} {answer}")
         return
-    drawn = run([couverture, "carte", "changed.txt", "-o", "c.svg", "--png", "c.png"] + args, cwd=folder)
     check(drawn.returncode == 0, f"{what}: carte {drawn.stderr!r}")
-    png = picture(folder, "c.png")
     check(base64.b64decode(answer["png"]) == png, f"{what}: the PNG is carte's")
     check(answer["resume"] == drawn.stdout.decode(), f"{what}: summary {answer['resume']!r} against {drawn.stdout!r}")
     size = re.match(r"Grille : (\d+) x (\d+) cellules de (\S+) km", drawn.stdout.decode())
@@ -163,8 +156,7 @@ def plane(couverture, folder):
                                                  "--gain", "1.5", "--perte", "0.5"])):
         given = start[2:] if "pas" in options else start
         check_map(server, couverture, folder, "plane, " + what, sites, options, given + args, "mes sites.txt")
-    with open(os.path.join(folder, "changed.txt"), "wb") as f:
-        f.write(antennes_text(sites))
+    write_changed(folder, sites)
     check_refusals(server, couverture, folder, sites, [
         ("unknown model", {"modele": "lune"}, ["--modele", "lune"]),
         ("itm without terrain", {"modele": "itm"}, ["--modele", "itm"]),
@@ -196,8 +188,7 @@ def relief(couverture, source, folder):
              start + ["--climat", "6", "--polarisation", "horizontale", "--temps", "90"]),
             ("free space", {"modele": "espace-libre"}, ground)):
         check_map(server, couverture, folder, "relief, " + what, sites, options, args, "sites_km.txt")
-    with open(os.path.join(folder, "changed.txt"), "wb") as f:
-        f.write(antennes_text(sites))
+    write_changed(folder, sites)
     check_refusals(server, couverture, folder, sites, [
         ("unknown climate", {"itm": {"climat": "lunaire"}}, ["--climat", "lunaire"]),
         ("permittivity", {"itm": {"permittivite": 0.5}}, ["--permittivite", "0.5"]),

@@ -74,10 +74,30 @@ def antennes_text(sites):
                    for s in sites).encode()
 
 
-def check_cells(server, couverture, folder, sites, args=(), mobiles=None):
-    """Rows of a few mobiles against couverture points on the same sites."""
+def write_changed(folder, sites):
+    """The sites of a request as the ANTENNES file changed.txt of folder."""
     with open(os.path.join(folder, "changed.txt"), "wb") as f:
         f.write(antennes_text(sites))
+
+
+def map_and_carte(server, couverture, folder, sites, options, args, preview=None):
+    """The server's map of the sites (its status and answer, a preview at
+    that step when given) and couverture carte's run on the same sites as
+    changed.txt, writing c.svg and c.png: its run and the PNG's bytes."""
+    write_changed(folder, sites)
+    asked = {"sites": sites, "options": options}
+    if preview:
+        asked["apercu"] = preview
+    status, answer = server.ask("POST", "/api/carte", asked)
+    drawn = run([couverture, "carte", "changed.txt", "-o", "c.svg", "--png", "c.png"] + args, cwd=folder)
+    with open(os.path.join(folder, "c.png"), "rb") as f:
+        png = f.read()
+    return status, answer, drawn, png
+
+
+def check_cells(server, couverture, folder, sites, args=(), mobiles=None):
+    """Rows of a few mobiles against couverture points on the same sites."""
+    write_changed(folder, sites)
     for mobile in mobiles or ([1.5, -0.8, 0.0], [0.25, 0.5, 0.001], [-3.0, 2.0, 0.0015]):
         status, answer = server.ask("POST", "/api/cellule",
                                     {"sites": sites, "point": mobile[:2], "options": {"z": mobile[2]}})
@@ -102,15 +122,7 @@ def summary_counts(text):
 def check_map(server, couverture, folder, sites, options, args, preview=None):
     """The PNG, the summary and its counts against couverture carte's on
     the same sites; a preview against carte's map at that step."""
-    with open(os.path.join(folder, "changed.txt"), "wb") as f:
-        f.write(antennes_text(sites))
-    asked = {"sites": sites, "options": options}
-    if preview:
-        asked["apercu"] = preview
-    status, answer = server.ask("POST", "/api/carte", asked)
-    drawn = run([couverture, "carte", "changed.txt", "-o", "c.svg", "--png", "c.png"] + args, cwd=folder)
-    with open(os.path.join(folder, "c.png"), "rb") as f:
-        png = f.read()
+    status, answer, drawn, png = map_and_carte(server, couverture, folder, sites, options, args, preview)
     check(status == 200 and base64.b64decode(answer["png"]) == png, f"map {options}: {status}")
     check(status == 200 and answer["resume"] == drawn.stdout.decode(),
           f"summary {options}: {answer.get('resume')!r} against {drawn.stdout!r}")

@@ -1,13 +1,24 @@
 #include "couverture/serve_files.h"
 
 #include <filesystem>
+#include <sstream>
 
+#include "couverture/serve_json.h"
+#include "couverture/serve_map.h"
 #include "outputs/kml.h"
 #include "outputs/zip_archive.h"
+#include "sites/antennes_text.h"
 
 namespace liaison {
 
 namespace {
+
+struct DownloadFormat {
+  const char* name;         // as the page asks for it
+  const char* extension;    // of the file
+  const char* contentType;  // its media type
+  bool earthOnly;           // a GeoTIFF or a KMZ needs the frame tied to the earth
+};
 
 // Media types: RFC 6838's registry; KMZ's from OGC KML 2.2.
 constexpr DownloadFormat kFormats[] = {
@@ -21,14 +32,16 @@ constexpr DownloadFormat kFormats[] = {
 
 bool is(const DownloadFormat& format, const char* name) { return std::string(format.name) == name; }
 
-}  // namespace
-
+// The map's formats ("svg", "png", "csv", "geotiff", "kmz") and
+// ANTENNES' ("antennes"); nothing for another name.
 const DownloadFormat* downloadFormat(const std::string& name) {
   for (const DownloadFormat& format : kFormats)
     if (name == format.name) return &format;
   return nullptr;
 }
 
+// The outputs that write format's file named after stem, and -o, which
+// carte always asks for; the others cleared.
 void askFormat(MapOptions& options, const DownloadFormat& format, const std::string& stem) {
   options.svg = stem + ".svg";
   options.png.clear();
@@ -41,6 +54,9 @@ void askFormat(MapOptions& options, const DownloadFormat& format, const std::str
   if (is(format, "kmz")) options.kml = stem + ".kml";
 }
 
+// The file of format among the map's outputs (a KMZ: the KML and its two
+// pictures zipped, named as carte names them beside it); nothing when
+// the archive cannot be made.
 std::optional<std::string> formatBytes(const MapBytes& bytes, const DownloadFormat& format,
                                        const std::string& stem) {
   if (is(format, "png")) return bytes.png;
@@ -56,6 +72,8 @@ std::optional<std::string> formatBytes(const MapBytes& bytes, const DownloadForm
   return bytes.svg;
 }
 
+// A file's name as a Content-Disposition header may quote it: quotes,
+// backslashes and control characters made '_'.
 std::string attachmentName(const std::string& name) {
   std::string safe = name;
   for (char& c : safe)
@@ -63,9 +81,59 @@ std::string attachmentName(const std::string& name) {
   return safe;
 }
 
+// The base name of a path without its extension, for the map files named
+// after ANTENNES.
 std::string fileStem(const std::string& path) {
   const std::string stem = std::filesystem::path(path).stem().string();
   return stem.empty() ? "carte" : stem;
+}
+
+}  // namespace
+
+Downloads::Downloads(std::string antennasPath, const SiteFrame* sites, const MapEngine& engine)
+    : path_(std::move(antennasPath)), sites_(sites), engine_(engine) {}
+
+bool Downloads::open(const std::string& crs, std::string& reason) {
+  if (!sites_ || !sites_->frame()) return true;
+  downloadSites_ = SiteFrame::create(sites_->coordinates(), crs, sites_->frame()->origin(), reason);
+  return downloadSites_.has_value();
+}
+
+PlanAnswer Downloads::download(const PlanRequest& request) {
+  std::string reason;
+  const DownloadFormat* format = downloadFormat(request.format);
+  if (!format)
+    return {400, errorJson("format « " + request.format +
+                           " » inconnu (antennes, svg, png, csv, geotiff ou kmz)")};
+  const std::string name = std::filesystem::path(path_).filename().string();
+  if (format->extension[0] == '\0') {
+    const std::optional<std::string> text =
+        antennesText(request.sites, downloadSites_.has_value(), reason);
+    if (!text) return {kUnprocessable, errorJson(reason)};
+    return PlanAnswer::attachment(*text, format->contentType, attachmentName(name));
+  }
+  if (format->earthOnly && !sites_)
+    return {kUnprocessable, errorJson(std::string(format->name) +
+                                      " : seulement sur la terre (--geo, --crs ou --origine)")};
+  std::optional<MapOptions> asked = engine_.options(request, reason);
+  if (!asked) return {400, errorJson(reason)};
+  MapOptions& options = *asked;
+  const std::string stem = fileStem(path_);
+  askFormat(options, *format, stem);
+  std::ostringstream summary, messages;
+  MapTally tally;
+  std::unique_lock<std::mutex> lock(downloading_);
+  const std::optional<MapBytes> bytes =
+      drawSitesInMemory(path_, request.sites, downloadSites_ ? &*downloadSites_ : nullptr, options,
+                        1, nullptr, tally, summary, messages);
+  lock.unlock();
+  if (!bytes) return {kUnprocessable, errorJson(carteMessage(messages.str()))};
+  const std::optional<std::string> file = formatBytes(*bytes, *format, stem);
+  if (!file) return {kUnprocessable, errorJson("archive KMZ impossible a ecrire")};
+  PlanAnswer answer =
+      PlanAnswer::attachment(*file, format->contentType, attachmentName(stem + format->extension));
+  answer.command = engine_.commandLine(request, &options);
+  return answer;
 }
 
 }  // namespace liaison

@@ -1,41 +1,43 @@
-// The planner's downloads: which outputs of carte a format asks for, and
-// the file's bytes from the map's, as carte would write them.
+// The planner's downloads: POST /api/telecharger, ANTENNES of the page's
+// sites or a file of the map, as carte would write it.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "couverture/carte.h"
+#include "serve/plan_request.h"
+#include "serve/plan_server.h"
 
 namespace liaison {
 
-struct DownloadFormat {
-  const char* name;         // as the page asks for it
-  const char* extension;    // of the file
-  const char* contentType;  // its media type
-  bool earthOnly;           // a GeoTIFF or a KMZ needs the frame tied to the earth
+class MapEngine;
+
+class Downloads {
+ public:
+  // ANTENNES as given at the start, the frame of its sites on the earth
+  // (else null) and the engine whose options and command line a
+  // download's map has.
+  Downloads(std::string antennasPath, const SiteFrame* sites, const MapEngine& engine);
+  Downloads(const Downloads&) = delete;
+  Downloads& operator=(const Downloads&) = delete;
+
+  // On the earth, the downloads' own converter of the sites' coordinates
+  // (a map may be using the sites'); false with the reason when it
+  // cannot be made.
+  bool open(const std::string& crs, std::string& reason);
+
+  // The answer of /api/telecharger to a decoded request: the file, with
+  // the command line that writes it.
+  PlanAnswer download(const PlanRequest& request);
+
+ private:
+  std::string path_;
+  const SiteFrame* sites_;
+  const MapEngine& engine_;
+  std::optional<SiteFrame> downloadSites_;  // the same frame, for the downloads' maps
+  std::mutex downloading_;                  // one download's map at a time in it
 };
-
-// The map's formats ("svg", "png", "csv", "geotiff", "kmz") and
-// ANTENNES' ("antennes"); nothing for another name.
-const DownloadFormat* downloadFormat(const std::string& name);
-
-// The outputs that write format's file named after stem, and -o, which
-// carte always asks for; the others cleared.
-void askFormat(MapOptions& options, const DownloadFormat& format, const std::string& stem);
-
-// The file of format among the map's outputs (a KMZ: the KML and its two
-// pictures zipped, named as carte names them beside it); nothing when
-// the archive cannot be made.
-std::optional<std::string> formatBytes(const MapBytes& bytes, const DownloadFormat& format,
-                                       const std::string& stem);
-
-// A file's name as a Content-Disposition header may quote it: quotes,
-// backslashes and control characters made '_'.
-std::string attachmentName(const std::string& name);
-
-// The base name of a path without its extension, for the map files named
-// after ANTENNES.
-std::string fileStem(const std::string& path);
 
 }  // namespace liaison

@@ -110,6 +110,21 @@ async function openPage(browser, url) {
   return {page, outside, problems, etat};
 }
 
+// The last cell the server answers on the page (cells.last), with the
+// request that asked it.
+function watchCells(page) {
+  const cells = {last: null};
+  page.on('response', async (response) => {
+    if (!response.url().endsWith('/api/cellule') || response.status() !== 200) return;
+    try {
+      cells.last = {asked: JSON.parse(response.request().postData()), answer: await response.json()};
+    } catch (e) {
+      // A response of a page already closed.
+    }
+  });
+  return cells;
+}
+
 function checkClean(opened, what) {
   check(opened.outside.length === 0, what + ': no request beyond this machine ' + opened.outside.join(' '));
   check(opened.problems.length === 0, what + ': no error in the page ' + opened.problems.join(' | '));
@@ -138,16 +153,7 @@ async function onThePlane(browser) {
   try {
     const opened = await openPage(browser, url);
     const {page, etat} = opened;
-    // The last cell the server answered, with the request that asked it.
-    let lastCell = null;
-    page.on('response', async (response) => {
-      if (!response.url().endsWith('/api/cellule') || response.status() !== 200) return;
-      try {
-        lastCell = {asked: JSON.parse(response.request().postData()), answer: await response.json()};
-      } catch (e) {
-        // A response of a page already closed.
-      }
-    });
+    const cells = watchCells(page);
 
     await page.screenshot({path: path.join(work, 'planificateur-depart.png')});
     check((await page.$$('[data-site]')).length === 2, 'a marker for each of the 2 sites');
@@ -242,11 +248,11 @@ async function onThePlane(browser) {
       (r) => [...r.children].map((c) => c.textContent).join(',')));
     const best = await page.$$eval('#cellule-table tbody tr', (rows) => rows.findIndex(
       (r) => r.classList.contains('meilleure')));
-    check(lastCell !== null, 'the cell answered');
-    if (lastCell) {
-      const sent = lastCell.asked;
+    check(cells.last !== null, 'the cell answered');
+    if (cells.last) {
+      const sent = cells.last.asked;
       const point = sent.point;
-      const mobile = lastCell.answer.mobile ||
+      const mobile = cells.last.answer.mobile ||
                      point.concat(point.length === 2 ? [etat.options.z] : []).map(String).join(',');
       fs.writeFileSync(path.join(folder, 'changed.txt'), antennesText(sent.sites));
       const typed = ['points', 'changed.txt', '--mobile', mobile];
@@ -257,7 +263,7 @@ async function onThePlane(browser) {
       const chosen = execFileSync(couverture, typed.concat(['--meilleure']), {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']})
         .toString().trim().split(/\r?\n/).pop();
       check(best >= 0 && shown[1 + best] === chosen, `the best row marked: ${best} ${chosen}`);
-      if (lastCell.answer.profil === undefined) skip('the profile picture: /api/cellule has no "profil" yet');
+      if (cells.last.answer.profil === undefined) skip('the profile picture: /api/cellule has no "profil" yet');
     }
 
     // Undo puts the azimuth back; redo turns it again.
@@ -275,9 +281,9 @@ async function onThePlane(browser) {
     await page.waitForFunction(() => document.querySelectorAll('#cellule-table tbody tr').length === 1,
                                null, {timeout: WAIT_MS}).catch(() => {});
     const left = await page.$$eval('#cellule-table tbody tr', (rows) => rows.length);
-    check(left === 1 && lastCell && lastCell.asked.sites.length === 1 &&
-          lastCell.asked.sites[0].azimut === azimuth1,
-          `the switched-off site left out: ${left} row, ${lastCell && lastCell.asked.sites.length} site asked`);
+    check(left === 1 && cells.last && cells.last.asked.sites.length === 1 &&
+          cells.last.asked.sites[0].azimut === azimuth1,
+          `the switched-off site left out: ${left} row, ${cells.last && cells.last.asked.sites.length} site asked`);
     check(await page.$eval('[data-site="1"]', (e) => e.classList.contains('eteint')),
           "the switched-off site's marker dimmed");
     checkClean(opened, 'on the plane');
@@ -300,15 +306,7 @@ async function onTheRelief(browser) {
   try {
     const opened = await openPage(browser, url);
     const {page, etat} = opened;
-    let lastCell = null;
-    page.on('response', async (response) => {
-      if (!response.url().endsWith('/api/cellule') || response.status() !== 200) return;
-      try {
-        lastCell = {asked: JSON.parse(response.request().postData()), answer: await response.json()};
-      } catch (e) {
-        // A response of a page already closed.
-      }
-    });
+    const cells = watchCells(page);
     check((await page.$$('[data-site]')).length === 3, 'relief: a marker for each of the 3 sites');
     if ((await page.$$('img.relief')).length === 1) check(true, 'relief: the hillshade under the map');
     else skip('relief: /api/carte gives no "relief" yet');
@@ -321,27 +319,31 @@ async function onTheRelief(browser) {
     await page.screenshot({path: path.join(work, 'planificateur-relief.png')});
     const shown = await page.$$eval('#cellule-table tr', (rows) => rows.map(
       (r) => [...r.children].map((c) => c.textContent).join(',')));
-    check(lastCell !== null && shown.length === 4, 'relief: the cell answered, a row an antenna');
-    if (lastCell) {
-      const sent = lastCell.asked;
+    check(cells.last !== null && shown.length === 4, 'relief: the cell answered, a row an antenna');
+    if (cells.last) {
+      const sent = cells.last.asked;
       fs.writeFileSync(path.join(folder, 'changed.txt'), antennesText(sent.sites));
       // The frame's sites: in latitude and longitude once the server gives
       // them so (its "repere"), else in km of the frame of the first site.
       const geo = etat.repere && etat.repere.coordonnees === 'geo';
-      const mobile = lastCell.answer.mobile || sent.point.map(String).join(',');
+      const mobile = cells.last.answer.mobile || sent.point.map(String).join(',');
       const typed = ['points', 'changed.txt', '--mobile', mobile]
         .concat(geo ? ['--geo'] : ['--origine', '45.2333,5.0917']).concat(ground);
       const rows = execFileSync(couverture, typed, {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']}).toString().trim().split(/\r?\n/);
       check(JSON.stringify(shown) === JSON.stringify(rows),
             `relief: the cell's rows are couverture points' for --mobile ${mobile}:\n${shown.join('\n')}\n` +
             `against\n${rows.join('\n')}`);
-      if (lastCell.answer.profil === undefined) {
+      if (cells.last.answer.profil === undefined) {
         skip('relief: /api/cellule has no "profil" yet');
       } else {
         const drawn = await page.$eval('#cellule-profil', (img) => !img.hidden && img.naturalWidth > 0);
         check(drawn, 'relief: the profile drawn from its SVG');
       }
     }
+    const title = await page.$eval('#cellule-titre', (e) => e.textContent);
+    await (await page.$('#section-cellule')).screenshot({path: path.join(work, 'planificateur-relief-cellule.png')});
+    check(/km/.test(title) && !/\.\d{6}/.test(title),
+          'relief: the cell\'s title gives its km and coordinates to the metre: ' + title);
     const readout = await page.$eval('.position', (e) => e.textContent);
     const asked = await page.evaluate(() => fetch('/api/position', {
       method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({km: [0, 0]}),

@@ -45,6 +45,27 @@
              'continental-tempere', 'maritime-tempere-terre', 'maritime-tempere-mer'],
     polarisation: ['verticale', 'horizontale'],
   };
+  // Their labels, and the choices' texts, in the page's French.
+  const ITM_LABELS = {
+    climat: 'climat', polarisation: 'polarisation', permittivite: 'permittivité relative',
+    conductivite: 'conductivité', refractivite: 'réfractivité', ns: 'Ns', variabilite: 'variabilité',
+    temps: 'temps', lieux: 'lieux', situations: 'situations', fiabilite: 'fiabilité',
+    confiance: 'confiance',
+  };
+  const ITM_CHOICE_TEXTS = {
+    equatorial: 'équatorial', 'continental-subtropical': 'continental subtropical',
+    'maritime-subtropical': 'maritime subtropical', desertique: 'désertique',
+    'continental-tempere': 'continental tempéré', 'maritime-tempere-terre': 'maritime tempéré (terre)',
+    'maritime-tempere-mer': 'maritime tempéré (mer)',
+  };
+  // Decimals shown of the sites' own coordinates: a degree's fifth is
+  // about a metre, as is a CRS's metre to the centimetre more than enough.
+  const DEGREE_DECIMALS = 5;
+  const METRE_DECIMALS = 2;
+  // The frame's km shown to the metre.
+  const KM_DECIMALS = 3;
+  // A number as a field takes it: decimal digits, a point or a comma, an exponent.
+  const DECIMAL = /^[+-]?(\d+[.,]?\d*|[.,]\d+)(e[+-]?\d+)?$/i;
   const ITM_UNITS = {
     permittivite: '', conductivite: 'S/m', ns: 'N', refractivite: 'N', temps: '%', lieux: '%',
     situations: '%', fiabilite: '%', confiance: '%', variabilite: '',
@@ -114,6 +135,21 @@
 
   function kind() {
     return (etat.repere && etat.repere.coordonnees) || 'km';
+  }
+
+  // The sites' own coordinates as shown: to the metre on the earth,
+  // whole on the plane, where they are the frame's km as typed.
+  function coordinateText(v) {
+    if (typeof v !== 'number') return v;
+    switch (kind()) {
+      case 'geo': return Number(v.toFixed(DEGREE_DECIMALS));
+      case 'crs': return Number(v.toFixed(METRE_DECIMALS));
+      default: return v;
+    }
+  }
+
+  function kmText(km) {
+    return 'x ' + km[0].toFixed(KM_DECIMALS) + ' km, y ' + km[1].toFixed(KM_DECIMALS) + ' km';
   }
 
   function kmOf(site) {
@@ -520,9 +556,9 @@
     input.inputMode = 'decimal';
     input.value = value === undefined || value === null ? '' : String(value);
     input.addEventListener('change', () => {
-      const text = input.value.trim().replace(',', '.');
-      const n = Number(text);
-      if (text === '' || !isFinite(n)) {
+      const text = input.value.trim();
+      const n = Number(text.replace(',', '.'));
+      if (!DECIMAL.test(text) || !isFinite(n)) {
         input.classList.add('faux');
         say(label + ' : nombre attendu');
         return;
@@ -582,8 +618,8 @@
         sites[i] = next;
       });
     };
-    numberField(form, 'champ-x', xl, s.x, typed('x'));
-    numberField(form, 'champ-y', yl, s.y, typed('y'));
+    numberField(form, 'champ-x', xl, coordinateText(s.x), typed('x'));
+    numberField(form, 'champ-y', yl, coordinateText(s.y), typed('y'));
     numberField(form, 'champ-z', 'z (km)', floatText(s.z), set('z'));
     numberField(form, 'champ-azimut', 'azimut (°)', floatText(s.azimut), set('azimut'));
     numberField(form, 'champ-tilt', 'tilt (°)', floatText(s.tilt), set('tilt'));
@@ -651,12 +687,14 @@
     });
     for (const name of Object.keys(start)) {
       const unit = ITM_UNITS[name] ? ' (' + ITM_UNITS[name] + ')' : '';
+      const label = ITM_LABELS[name] || name;
       if (ITM_CHOICES[name]) {
-        const choices = ITM_CHOICES[name].map((v, k) => [name === 'climat' ? k + 1 : v, v]);
-        selectField(box, 'itm-' + name, name, choices, now[name],
+        const choices = ITM_CHOICES[name].map((v, k) => [name === 'climat' ? k + 1 : v,
+                                                         ITM_CHOICE_TEXTS[v] || v]);
+        selectField(box, 'itm-' + name, label, choices, now[name],
                     (v) => setItm(name)(name === 'climat' ? Number(v) : v));
       } else if (now[name] === null || typeof now[name] === 'number') {
-        numberField(box, 'itm-' + name, name + unit, now[name], setItm(name));
+        numberField(box, 'itm-' + name, label + unit, now[name], setItm(name));
       }
     }
   }
@@ -706,6 +744,18 @@
 
   let profileUrl = null;
 
+  // The cell's place: the frame's km and, on the earth, the sites' own
+  // coordinates of the mobile (its "A,B,z" as points takes it), rounded.
+  function cellTitle(answer, km) {
+    let text = kmText(km);
+    const given = typeof answer.mobile === 'string' ? answer.mobile.split(',').map(Number) : [];
+    if (kind() !== 'km' && given.length >= 2 && given.every(isFinite)) {
+      const degrees = kind() === 'geo' ? '°' : '';
+      text += ' · ' + coordinateText(given[0]) + degrees + ', ' + coordinateText(given[1]) + degrees;
+    }
+    return text;
+  }
+
   let cellMarker = null;
 
   function showCell(answer, km) {
@@ -715,7 +765,7 @@
                                                  fillColor: '#fff', fillOpacity: 1,
                                                  interactive: false}).addTo(map);
     $('section-cellule').hidden = false;
-    $('cellule-titre').textContent = answer.mobile || km.map((v) => v.toFixed(3)).join(', ');
+    $('cellule-titre').textContent = cellTitle(answer, at);
     const cell = rowsOf(answer);
     const head = element('tr');
     for (const h of cell.entetes) head.append(element('th', h));
@@ -839,8 +889,11 @@
         if (!r.ok || km !== latest) return;
         const a = await r.json();
         let text = shownKm;
-        if (a.latlon) text += '  ' + a.latlon[0].toFixed(5) + '°, ' + a.latlon[1].toFixed(5) + '°';
-        if (a.sol_m !== null && a.sol_m !== undefined) text += '  sol ' + a.sol_m.toFixed(1) + ' m';
+        if (a.latlon) {
+          text += ' · ' + a.latlon[0].toFixed(DEGREE_DECIMALS) + '°, ' +
+                  a.latlon[1].toFixed(DEGREE_DECIMALS) + '°';
+        }
+        if (a.sol_m !== null && a.sol_m !== undefined) text += ' · sol ' + a.sol_m.toFixed(1) + ' m';
         p.box.textContent = text;
       } catch (e) {
         // The readout waits for the next move.
@@ -848,7 +901,7 @@
     };
     map.on('mousemove', (e) => {
       latest = [e.latlng.lng, e.latlng.lat];
-      shownKm = 'x ' + latest[0].toFixed(3) + ' km, y ' + latest[1].toFixed(3) + ' km';
+      shownKm = kmText(latest);
       p.box.textContent = shownKm;
       if (!waiting) waiting = setTimeout(ground, POSITION_EVERY_MS);
     });

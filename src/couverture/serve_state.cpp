@@ -1,0 +1,135 @@
+#include "couverture/serve_state.h"
+
+#include <cstdint>
+#include <filesystem>
+
+#include "console/format.h"
+#include "couverture/points.h"
+#include "couverture/serve_json.h"
+#include "outputs/key_classes.h"
+#include "sites/message_text.h"
+
+namespace liaison {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The sites as the page sends them back: x and y as ANTENNES gave them
+// (doubles on the earth, floats on the plane), with their place in the
+// frame.
+Json siteFields(const SiteAntenna& site, bool doubleCoordinates) {
+  const Antenna& a = site.antenna;
+  const auto given = [&](double value) {
+    return doubleCoordinates ? Json(value) : shownFloat(static_cast<float>(value));
+  };
+  return {{"x", given(site.source.givenX)},
+          {"y", given(site.source.givenY)},
+          {"z", shownFloat(a.position.z)},
+          {"azimut", shownFloat(a.azimuth)},
+          {"tilt", shownFloat(a.tilt)},
+          {"frequence", shownFloat(a.frequency)},
+          {"puissance", shownFloat(a.power)},
+          {"perte", shownFloat(a.loss)},
+          {"fichier", site.patternTyped},
+          {"numero", site.patternNumber},
+          {"actif", true},
+          {"km", {shownFloat(a.position.x), shownFloat(a.position.y)}}};
+}
+
+const char* coordinatesName(SiteCoordinates coordinates) {
+  switch (coordinates) {
+    case SiteCoordinates::Geographic:
+      return "geo";
+    case SiteCoordinates::Crs:
+      return "crs";
+    case SiteCoordinates::Frame:
+      break;
+  }
+  return "km";
+}
+
+// ITM's parameters by their options' names, as the command line gives
+// them; those that exclude others null when not given.
+Json itmFields(const itm::Parameters& p) {
+  const auto& both = p.reliabilityConfidence;
+  return {{"climat", p.climate},
+          {"polarisation",
+           p.polarization == itm::Polarization::Vertical ? "verticale" : "horizontale"},
+          {"permittivite", p.permittivity},
+          {"conductivite", p.conductivity},
+          {"refractivite", p.refractivity},
+          {"ns", p.surfaceRefractivity ? Json(*p.surfaceRefractivity) : Json(nullptr)},
+          {"variabilite", p.variability},
+          {"temps", p.time},
+          {"lieux", p.location},
+          {"situations", p.situation},
+          {"fiabilite", both ? Json(both->first) : Json(nullptr)},
+          {"confiance", both ? Json(both->second) : Json(nullptr)}};
+}
+
+// carte's key at a threshold, for the page's.
+Json classFields(double threshold) {
+  Json classes = Json::array();
+  for (const KeyClass& c : keyClasses(threshold))
+    classes.push_back({{"de", c.from ? Json(*c.from) : Json(nullptr)},
+                       {"a", c.to ? Json(*c.to) : Json(nullptr)},
+                       {"couleur", format("#%02x%02x%02x", c.colour.r, c.colour.g, c.colour.b)},
+                       {"texte", c.text}});
+  return classes;
+}
+
+}  // namespace
+
+Json patternList(const std::vector<SiteAntenna>& antennas, PatternShelf& shelf) {
+  Json files = Json::object();
+  for (const SiteAntenna& site : antennas) {
+    if (files.contains(site.patternTyped)) continue;
+    Json read = Json::array();
+    Antenna antenna;
+    std::string reason;
+    for (std::int64_t n = 1; shelf.read(site.patternTyped, n, antenna, reason); ++n)
+      read.push_back({{"numero", n},
+                      {"nom", shownText(shelf.title(site.patternTyped, n))},
+                      {"gain", shownFloat(antenna.gain)}});
+    files[site.patternTyped] = read;
+  }
+  return files;
+}
+
+std::string stateJson(const StateFacts& facts, const MapOptions& options) {
+  Json sites = Json::array();
+  for (const SiteAntenna& site : facts.antennas)
+    sites.push_back(siteFields(site, facts.doubleCoordinates));
+  const Frame* frame = facts.sites ? facts.sites->frame() : nullptr;
+  const TerrainOptions& terrain = options.terrain;
+  const Zone zone = options.zone.value_or(defaultZone(facts.antennas));
+  const std::optional<FrameBox>& ground = facts.groundZone;
+  return jsonText(Json{
+      {"antennes", facts.antennasPath},
+      {"nom", std::filesystem::path(facts.antennasPath).filename().string()},
+      {"repere",
+       {{"coordonnees", coordinatesName(terrain.coordinates)},
+        {"crs", terrain.coordinates == SiteCoordinates::Crs ? Json(terrain.crs) : Json(nullptr)},
+        {"origine",
+         frame ? Json{frame->origin().latitude, frame->origin().longitude} : Json(nullptr)}}},
+      {"terrain", ground ? Json{{"zone", {ground->xMin, ground->xMax, ground->yMin, ground->yMax}}}
+                         : Json(nullptr)},
+      {"sites", sites},
+      {"options",
+       {{"seuil", options.threshold},
+        {"z", shownFloat(options.mobile.z)},
+        {"gain", shownFloat(options.mobile.gain)},
+        {"perte", shownFloat(options.mobile.loss)},
+        {"zone", {zone.xMin, zone.xMax, zone.yMin, zone.yMax}},
+        {"pas", options.step.value_or((zone.xMax - zone.xMin) / 1000)},
+        {"modele", options.terrainModel != TerrainModel::None
+                       ? std::string(terrainModelName(options.terrainModel))
+                       : std::string(modelName(options.choices.model))},
+        {"arriere", std::string(backHalfName(options.choices.backHalf))},
+        {"itm", itmFields(options.itm)}}},
+      {"diagrammes", facts.patterns},
+      {"classes", classFields(options.threshold)}});
+}
+
+}  // namespace liaison
