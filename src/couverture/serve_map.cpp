@@ -128,6 +128,7 @@ std::string firstLine(const std::string& text) {
 struct MapEngine::Kept {
   std::optional<Ground> ground;        // its region each map's
   std::optional<TerrainRegion> whole;  // the samples kept
+  std::shared_ptr<const CrsTransform> toDem;  // its DEM from the frame, for the maps
   LossCache figures;
   // The last relief shaded, and the region's box and grid it was of:
   // most maps after the first only turn or move antennas.
@@ -170,6 +171,9 @@ bool MapEngine::keepGround(std::string& reason) {
   std::string problem;
   kept_->whole = TerrainRegion::loadWhole(kept_->ground->dem, *sites_->frame(), problem);
   if (!kept_->whole) kept_->whole = kept_->ground->region;
+  std::optional<CrsTransform> toDem = kept_->ground->dem.transformFrom(*sites_->frame(), reason);
+  if (!toDem) return false;
+  kept_->toDem = std::make_shared<const CrsTransform>(std::move(*toDem));
   return true;
 }
 
@@ -267,8 +271,10 @@ const TerrainRegion* MapEngine::keptSamples() const {
 PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& cancel) {
   std::lock_guard<std::mutex> lock(kept_->mapping);
   std::string reason;
-  const std::optional<MapOptions> options = this->options(request, reason);
+  std::optional<MapOptions> options = this->options(request, reason);
   if (!options) return {400, errorJson(reason)};
+  // The page shows the PNG over the relief shaded below: no SVG.
+  options->svg.clear();
   const Zone zone = options->zone.value_or(defaultZone(request.sites));
   std::optional<Grid> grid =
       makeGrid(zone, options->step.value_or((zone.xMax - zone.xMin) / 1000), reason);
@@ -285,6 +291,7 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
   KeptMap kept;
   kept.ground = kept_->ground ? &*kept_->ground : nullptr;
   kept.samples = kept_->whole ? &*kept_->whole : nullptr;
+  kept.toDem = kept_->toDem;
   kept.figures = &kept_->figures;
   kept.rows = [&](const MapRow& row) {
     for (std::uint32_t i = 0; i < grid->width; ++i) covered[i] = row.classes[i] >= kFirstCoveredClass;
