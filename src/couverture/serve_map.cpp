@@ -1,7 +1,6 @@
 #include "couverture/serve_map.h"
 
 #include <algorithm>
-#include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -68,15 +67,22 @@ Json keyClasses(double threshold, bool visibility) {
 Json contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>>& segments, const Grid& grid) {
   using Key = std::pair<double, double>;
   const auto key = [](ContourPoint p) { return Key{p.x, p.y}; };
-  std::multimap<Key, std::size_t> ends;
+  // Every segment's two ends, by place; at one place in the order the
+  // segments came, which picks the segment each line goes on with.
+  std::vector<std::pair<Key, std::size_t>> ends;
+  ends.reserve(2 * segments.size());
   for (std::size_t s = 0; s < segments.size(); ++s) {
-    ends.emplace(key(segments[s].first), s);
-    ends.emplace(key(segments[s].second), s);
+    ends.emplace_back(key(segments[s].first), s);
+    ends.emplace_back(key(segments[s].second), s);
   }
+  const auto byPlace = [](const std::pair<Key, std::size_t>& a, const std::pair<Key, std::size_t>& b) {
+    return a.first < b.first;
+  };
+  std::stable_sort(ends.begin(), ends.end(), byPlace);
   std::vector<bool> used(segments.size(), false);
   // The segment not yet used that ends at p, and its other end.
   const auto next = [&](ContourPoint p, ContourPoint& other) {
-    const auto [from, to] = ends.equal_range(key(p));
+    const auto [from, to] = std::equal_range(ends.begin(), ends.end(), std::pair{key(p), std::size_t{0}}, byPlace);
     for (auto it = from; it != to; ++it)
       if (!used[it->second]) {
         const auto& [a, b] = segments[it->second];
