@@ -1,6 +1,9 @@
 #include "couverture/serve_map.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +23,9 @@ namespace liaison {
 namespace {
 
 using Json = nlohmann::json;
+
+// Room for any double's shortest digits, as the JSON library's own buffer.
+constexpr std::size_t kNumberChars = 64;
 
 // 422: the request is well formed but gives no map.
 constexpr int kUnprocessable = 422;
@@ -63,8 +69,22 @@ Json keyClasses(double threshold, bool visibility) {
   return classes;
 }
 
-// The tracer's segments joined end to end into polylines, in km.
-Json contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>>& segments, const Grid& grid) {
+// A number of the answer as its JSON library writes one (the same
+// shortest digits): written straight into the text, rather than as one
+// JSON value of tens of thousands.
+void appendNumber(std::string& text, double value) {
+  if (!std::isfinite(value)) {
+    text += "null";
+    return;
+  }
+  std::array<char, kNumberChars> digits;
+  const char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), value);
+  text.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
+// The tracer's segments joined end to end into polylines, in km: their
+// JSON text, arrays of [x, y].
+std::string contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>>& segments, const Grid& grid) {
   using Key = std::pair<double, double>;
   const auto key = [](ContourPoint p) { return Key{p.x, p.y}; };
   // Every segment's two ends, by place; at one place in the order the
@@ -92,23 +112,30 @@ Json contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>>& segm
       }
     return false;
   };
-  const auto km = [&](ContourPoint p) {
-    return Json::array({grid.zone.xMin + p.x * grid.step, grid.zone.yMax - p.y * grid.step});
+  std::string lines = "[";
+  const auto km = [&](ContourPoint p, bool first) {
+    lines += first ? "[" : ",[";
+    appendNumber(lines, grid.zone.xMin + p.x * grid.step);
+    lines += ',';
+    appendNumber(lines, grid.zone.yMax - p.y * grid.step);
+    lines += ']';
   };
-  Json lines = Json::array();
   for (std::size_t s = 0; s < segments.size(); ++s) {
     if (used[s]) continue;
     used[s] = true;
     std::vector<ContourPoint> forward{segments[s].second}, backward{segments[s].first};
     for (ContourPoint p; next(forward.back(), p);) forward.push_back(p);
     for (ContourPoint p; next(backward.back(), p);) backward.push_back(p);
-    Json line = Json::array();
-    for (auto it = backward.rbegin(); it != backward.rend(); ++it) line.push_back(km(*it));
-    for (const ContourPoint& p : forward) line.push_back(km(p));
-    lines.push_back(std::move(line));
+    lines += lines.size() == 1 ? "[" : ",[";
+    for (auto it = backward.rbegin(); it != backward.rend(); ++it) km(*it, it == backward.rbegin());
+    for (const ContourPoint& p : forward) km(p, false);
+    lines += ']';
   }
-  return lines;
+  return lines + "]";
 }
+
+// Base64 as a JSON string: none of its digits is escaped.
+std::string base64String(const std::string& base64Text) { return '"' + base64Text + '"'; }
 
 // The relief under the grid's cells, as the map's SVG shades it.
 std::optional<std::string> reliefPng(const TerrainRegion& region, const Grid& grid) {
@@ -309,7 +336,7 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
       path_, request.sites, sites_, *options, request.coarser, &cancel, tally, summary, messages, &kept);
   if (!bytes) return {kUnprocessable, errorJson(firstLine(messages.str()))};
   tracer.finish();
-  Json relief = nullptr;
+  bool relief = false;
   if (kept.ground && kept.grid) {
     const FrameBox& box = kept.ground->region.box();
     if (!kept_->reliefOf || !sameShading(*kept_->reliefOf, box, *kept.grid)) {
@@ -319,23 +346,31 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
       kept_->relief = base64(*shaded);
       kept_->reliefOf = {box, *kept.grid};
     }
-    relief = kept_->relief;
+    relief = true;
   }
   const Zone edges{grid->zone.xMin, grid->zone.xMin + grid->width * grid->step,
                    grid->zone.yMax - grid->height * grid->step, grid->zone.yMax};
-  return {200, Json{{"png", base64(bytes->png)},
-                    {"relief", relief},
-                    {"contour", contourLines(segments, *grid)},
-                    {"grille",
-                     {{"zone", {edges.xMin, edges.xMax, edges.yMin, edges.yMax}},
-                      {"largeur", grid->width},
-                      {"hauteur", grid->height},
-                      {"pas", grid->step}}},
-                    {"resume", summary.str()},
-                    {"decompte", tallyFields(tally)},
-                    {"classes", keyClasses(options->threshold, options->visibility)},
-                    {"commande", commandLine(request)}}
-                   .dump(-1, ' ', false, Json::error_handler_t::replace)};
+  const auto text = [](const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  // The answer's members by name, in the order its JSON object orders
+  // them; the pictures and the contour, the bulk of it, written as text.
+  const std::map<std::string, std::string> members{
+      {"png", base64String(base64(bytes->png))},
+      {"relief", relief ? base64String(kept_->relief) : text(nullptr)},
+      {"contour", contourLines(segments, *grid)},
+      {"grille", text({{"zone", {edges.xMin, edges.xMax, edges.yMin, edges.yMax}},
+                       {"largeur", grid->width},
+                       {"hauteur", grid->height},
+                       {"pas", grid->step}})},
+      {"resume", text(summary.str())},
+      {"decompte", text(tallyFields(tally))},
+      {"classes", text(keyClasses(options->threshold, options->visibility))},
+      {"commande", text(commandLine(request))}};
+  std::string answer = "{";
+  for (const auto& [name, value] : members)
+    answer += (answer.size() == 1 ? "" : ",") + text(name) + ":" + value;
+  return {200, answer + "}"};
 }
 
 }  // namespace liaison
