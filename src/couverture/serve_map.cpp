@@ -82,6 +82,34 @@ void appendNumber(std::string& text, double value) {
   text.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
+// The text of the km of a contour's points along one axis: they lie on
+// the half cells (marching squares joins the midpoints of the centres'
+// edges), so each of the few places is written once, not at every point.
+class AxisTexts {
+ public:
+  // south: the places go down from origin, rows rather than columns.
+  AxisTexts(double origin, double step, std::uint32_t cells, bool south)
+      : origin_(origin), step_(step), south_(south), texts_(2 * std::size_t{cells} + 3) {}
+
+  // at, in cells from origin.
+  void append(std::string& text, double at) {
+    const double halves = 2 * at;
+    const double value = south_ ? origin_ - at * step_ : origin_ + at * step_;
+    if (!(halves >= 0 && halves < static_cast<double>(texts_.size()) && halves == std::floor(halves))) {
+      appendNumber(text, value);
+      return;
+    }
+    std::string& kept = texts_[static_cast<std::size_t>(halves)];
+    if (kept.empty()) appendNumber(kept, value);
+    text += kept;
+  }
+
+ private:
+  double origin_, step_;
+  bool south_;
+  std::vector<std::string> texts_;  // by half cells from the origin
+};
+
 // The tracer's segments joined end to end into polylines, in km: their
 // JSON text, arrays of [x, y].
 std::string contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>>& segments, const Grid& grid) {
@@ -113,11 +141,13 @@ std::string contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>
     return false;
   };
   std::string lines = "[";
+  AxisTexts xs(grid.zone.xMin, grid.step, grid.width, false);
+  AxisTexts ys(grid.zone.yMax, grid.step, grid.height, true);
   const auto km = [&](ContourPoint p, bool first) {
     lines += first ? "[" : ",[";
-    appendNumber(lines, grid.zone.xMin + p.x * grid.step);
+    xs.append(lines, p.x);
     lines += ',';
-    appendNumber(lines, grid.zone.yMax - p.y * grid.step);
+    ys.append(lines, p.y);
     lines += ']';
   };
   for (std::size_t s = 0; s < segments.size(); ++s) {
