@@ -2,11 +2,13 @@
 // input, the row pipeline's exceptions, text made safe for XML, and the
 // threshold's line of a map without rings around lone cells.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -153,13 +155,33 @@ TEST(RowPipeline, AnExceptionOfAThreadOrOfTheTakerReachesTheCaller) {
 }
 
 TEST(RowPipeline, EveryRowInOrderWithoutAFailure) {
-  std::vector<std::uint32_t> taken;
-  pipeRows(100, 3, 5, numbered, [&](std::uint32_t row, const Cell* cells) {
-    EXPECT_EQ(cells[0].power, static_cast<float>(row));
-    taken.push_back(row);
-  });
-  ASSERT_EQ(taken.size(), 100u);
-  for (std::size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], i);
+  // A slow taker keeps the computing threads waiting for slots, slow
+  // rows keep the taker waiting for them, with threads to spare or not.
+  struct Case {
+    unsigned threads;
+    std::uint32_t rows;
+    std::chrono::microseconds takeDelay, computeDelay;
+  };
+  using std::chrono::microseconds;
+  const Case cases[] = {{5, 100, microseconds(0), microseconds(0)},
+                        {2, 300, microseconds(50), microseconds(0)},
+                        {16, 300, microseconds(50), microseconds(0)},
+                        {3, 300, microseconds(0), microseconds(50)},
+                        {16, 20, microseconds(0), microseconds(200)}};
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> taken;
+    const auto compute = [&](unsigned worker, std::uint32_t row, Cell* cells) {
+      std::this_thread::sleep_for(c.computeDelay);
+      numbered(worker, row, cells);
+    };
+    pipeRows(c.rows, 3, c.threads, compute, [&](std::uint32_t row, const Cell* cells) {
+      std::this_thread::sleep_for(c.takeDelay);
+      EXPECT_EQ(cells[0].power, static_cast<float>(row));
+      taken.push_back(row);
+    });
+    ASSERT_EQ(taken.size(), c.rows) << c.threads << " threads";
+    for (std::size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], i);
+  }
 }
 
 // The segments a tracer gives for rows of '#' (covered) and '.'.

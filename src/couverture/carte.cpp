@@ -246,7 +246,8 @@ int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err,
   if (kept && kept->ground) {
     // The region of the map's box, as carte reads it, from the samples kept.
     std::optional<TerrainRegion> region =
-        loadRegion(kept->ground->dem, *inputs.earth(), boxOf(box), named, err, nullptr, kept->samples);
+        loadRegion(kept->ground->dem, *inputs.earth(), boxOf(box), named, err, nullptr,
+                   kept->samples, kept->toDem);
     if (!region) return 1;
     kept->ground->stepM = options.terrain.profileStepM.value_or(region->northSouthSpacingM());
     kept->ground->region = std::move(*region);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <vector>
 #include <optional>
 #include <string>
@@ -59,6 +60,9 @@ std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const M
 struct KeptMap {
   Ground* ground = nullptr;               // none on the plane
   const TerrainRegion* samples = nullptr;  // of ground's DEM
+  // ground's DEM from the frame, made once: PROJ takes milliseconds to
+  // make one; for the one thread that draws the maps.
+  std::shared_ptr<const CrsTransform> toDem;
   LossCache* figures = nullptr;
   MapRowTaker rows;          // given each row too, when set
   std::optional<Grid> grid;  // the last map's, once drawn

@@ -82,7 +82,8 @@ std::string MapFiles::failure(const OutputFile& file) const {
 
 bool MapMemory::open(const MapOptions& options, std::ostream&) {
   memory_ = std::make_unique<MapInMemory>(MapWanted{
-      !options.png.empty(), !options.grid.empty(), !options.geotiff.empty(), options.kml});
+      !options.png.empty(), !options.grid.empty(), !options.geotiff.empty(), options.kml,
+      !options.svg.empty()});
   return true;
 }
 

@@ -47,7 +47,7 @@ class MapFiles final : public MapDestination {
 };
 
 // The outputs in memory, each option's name only naming the KML's
-// pictures; bytes given on commit.
+// pictures (an SVG only when -o names one); bytes given on commit.
 class MapMemory final : public MapDestination {
  public:
   explicit MapMemory(std::optional<MapBytes>& bytes) : bytes_(bytes) {}

@@ -1,6 +1,8 @@
 #include "couverture/serve_map.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -21,6 +23,9 @@ namespace liaison {
 namespace {
 
 using Json = nlohmann::json;
+
+// Room for any double's shortest digits, as the JSON library's own buffer.
+constexpr std::size_t kNumberChars = 64;
 
 // 422: the request is well formed but gives no map.
 constexpr int kUnprocessable = 422;
@@ -64,19 +69,68 @@ Json keyClasses(double threshold, bool visibility) {
   return classes;
 }
 
-// The tracer's segments joined end to end into polylines, in km.
-Json contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>>& segments, const Grid& grid) {
+// A number of the answer as its JSON library writes one (the same
+// shortest digits): written straight into the text, rather than as one
+// JSON value of tens of thousands.
+void appendNumber(std::string& text, double value) {
+  if (!std::isfinite(value)) {
+    text += "null";
+    return;
+  }
+  std::array<char, kNumberChars> digits;
+  const char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), value);
+  text.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
+// The text of the km of a contour's points along one axis: they lie on
+// the half cells (marching squares joins the midpoints of the centres'
+// edges), so each of the few places is written once, not at every point.
+class AxisTexts {
+ public:
+  // south: the places go down from origin, rows rather than columns.
+  AxisTexts(double origin, double step, std::uint32_t cells, bool south)
+      : origin_(origin), step_(step), south_(south), texts_(2 * std::size_t{cells} + 3) {}
+
+  // at, in cells from origin.
+  void append(std::string& text, double at) {
+    const double halves = 2 * at;
+    const double value = south_ ? origin_ - at * step_ : origin_ + at * step_;
+    if (!(halves >= 0 && halves < static_cast<double>(texts_.size()) && halves == std::floor(halves))) {
+      appendNumber(text, value);
+      return;
+    }
+    std::string& kept = texts_[static_cast<std::size_t>(halves)];
+    if (kept.empty()) appendNumber(kept, value);
+    text += kept;
+  }
+
+ private:
+  double origin_, step_;
+  bool south_;
+  std::vector<std::string> texts_;  // by half cells from the origin
+};
+
+// The tracer's segments joined end to end into polylines, in km: their
+// JSON text, arrays of [x, y].
+std::string contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>>& segments, const Grid& grid) {
   using Key = std::pair<double, double>;
   const auto key = [](ContourPoint p) { return Key{p.x, p.y}; };
-  std::multimap<Key, std::size_t> ends;
+  // Every segment's two ends, by place; at one place in the order the
+  // segments came, which picks the segment each line goes on with.
+  std::vector<std::pair<Key, std::size_t>> ends;
+  ends.reserve(2 * segments.size());
   for (std::size_t s = 0; s < segments.size(); ++s) {
-    ends.emplace(key(segments[s].first), s);
-    ends.emplace(key(segments[s].second), s);
+    ends.emplace_back(key(segments[s].first), s);
+    ends.emplace_back(key(segments[s].second), s);
   }
+  const auto byPlace = [](const std::pair<Key, std::size_t>& a, const std::pair<Key, std::size_t>& b) {
+    return a.first < b.first;
+  };
+  std::stable_sort(ends.begin(), ends.end(), byPlace);
   std::vector<bool> used(segments.size(), false);
   // The segment not yet used that ends at p, and its other end.
   const auto next = [&](ContourPoint p, ContourPoint& other) {
-    const auto [from, to] = ends.equal_range(key(p));
+    const auto [from, to] = std::equal_range(ends.begin(), ends.end(), std::pair{key(p), std::size_t{0}}, byPlace);
     for (auto it = from; it != to; ++it)
       if (!used[it->second]) {
         const auto& [a, b] = segments[it->second];
@@ -86,23 +140,32 @@ Json contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>>& segm
       }
     return false;
   };
-  const auto km = [&](ContourPoint p) {
-    return Json::array({grid.zone.xMin + p.x * grid.step, grid.zone.yMax - p.y * grid.step});
+  std::string lines = "[";
+  AxisTexts xs(grid.zone.xMin, grid.step, grid.width, false);
+  AxisTexts ys(grid.zone.yMax, grid.step, grid.height, true);
+  const auto km = [&](ContourPoint p, bool first) {
+    lines += first ? "[" : ",[";
+    xs.append(lines, p.x);
+    lines += ',';
+    ys.append(lines, p.y);
+    lines += ']';
   };
-  Json lines = Json::array();
   for (std::size_t s = 0; s < segments.size(); ++s) {
     if (used[s]) continue;
     used[s] = true;
     std::vector<ContourPoint> forward{segments[s].second}, backward{segments[s].first};
     for (ContourPoint p; next(forward.back(), p);) forward.push_back(p);
     for (ContourPoint p; next(backward.back(), p);) backward.push_back(p);
-    Json line = Json::array();
-    for (auto it = backward.rbegin(); it != backward.rend(); ++it) line.push_back(km(*it));
-    for (const ContourPoint& p : forward) line.push_back(km(p));
-    lines.push_back(std::move(line));
+    lines += lines.size() == 1 ? "[" : ",[";
+    for (auto it = backward.rbegin(); it != backward.rend(); ++it) km(*it, it == backward.rbegin());
+    for (const ContourPoint& p : forward) km(p, false);
+    lines += ']';
   }
-  return lines;
+  return lines + "]";
 }
+
+// Base64 as a JSON string: none of its digits is escaped.
+std::string base64String(const std::string& base64Text) { return '"' + base64Text + '"'; }
 
 // The relief under the grid's cells, as the map's SVG shades it.
 std::optional<std::string> reliefPng(const TerrainRegion& region, const Grid& grid) {
@@ -128,6 +191,7 @@ std::string firstLine(const std::string& text) {
 struct MapEngine::Kept {
   std::optional<Ground> ground;        // its region each map's
   std::optional<TerrainRegion> whole;  // the samples kept
+  std::shared_ptr<const CrsTransform> toDem;  // its DEM from the frame, for the maps
   LossCache figures;
   // The last relief shaded, and the region's box and grid it was of:
   // most maps after the first only turn or move antennas.
@@ -170,6 +234,9 @@ bool MapEngine::keepGround(std::string& reason) {
   std::string problem;
   kept_->whole = TerrainRegion::loadWhole(kept_->ground->dem, *sites_->frame(), problem);
   if (!kept_->whole) kept_->whole = kept_->ground->region;
+  std::optional<CrsTransform> toDem = kept_->ground->dem.transformFrom(*sites_->frame(), reason);
+  if (!toDem) return false;
+  kept_->toDem = std::make_shared<const CrsTransform>(std::move(*toDem));
   return true;
 }
 
@@ -267,8 +334,10 @@ const TerrainRegion* MapEngine::keptSamples() const {
 PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& cancel) {
   std::lock_guard<std::mutex> lock(kept_->mapping);
   std::string reason;
-  const std::optional<MapOptions> options = this->options(request, reason);
+  std::optional<MapOptions> options = this->options(request, reason);
   if (!options) return {400, errorJson(reason)};
+  // The page shows the PNG over the relief shaded below: no SVG.
+  options->svg.clear();
   const Zone zone = options->zone.value_or(defaultZone(request.sites));
   std::optional<Grid> grid =
       makeGrid(zone, options->step.value_or((zone.xMax - zone.xMin) / 1000), reason);
@@ -285,6 +354,7 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
   KeptMap kept;
   kept.ground = kept_->ground ? &*kept_->ground : nullptr;
   kept.samples = kept_->whole ? &*kept_->whole : nullptr;
+  kept.toDem = kept_->toDem;
   kept.figures = &kept_->figures;
   kept.rows = [&](const MapRow& row) {
     for (std::uint32_t i = 0; i < grid->width; ++i) covered[i] = row.classes[i] >= kFirstCoveredClass;
@@ -296,7 +366,7 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
       path_, request.sites, sites_, *options, request.coarser, &cancel, tally, summary, messages, &kept);
   if (!bytes) return {kUnprocessable, errorJson(firstLine(messages.str()))};
   tracer.finish();
-  Json relief = nullptr;
+  bool relief = false;
   if (kept.ground && kept.grid) {
     const FrameBox& box = kept.ground->region.box();
     if (!kept_->reliefOf || !sameShading(*kept_->reliefOf, box, *kept.grid)) {
@@ -306,23 +376,31 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
       kept_->relief = base64(*shaded);
       kept_->reliefOf = {box, *kept.grid};
     }
-    relief = kept_->relief;
+    relief = true;
   }
   const Zone edges{grid->zone.xMin, grid->zone.xMin + grid->width * grid->step,
                    grid->zone.yMax - grid->height * grid->step, grid->zone.yMax};
-  return {200, Json{{"png", base64(bytes->png)},
-                    {"relief", relief},
-                    {"contour", contourLines(segments, *grid)},
-                    {"grille",
-                     {{"zone", {edges.xMin, edges.xMax, edges.yMin, edges.yMax}},
-                      {"largeur", grid->width},
-                      {"hauteur", grid->height},
-                      {"pas", grid->step}}},
-                    {"resume", summary.str()},
-                    {"decompte", tallyFields(tally)},
-                    {"classes", keyClasses(options->threshold, options->visibility)},
-                    {"commande", commandLine(request)}}
-                   .dump(-1, ' ', false, Json::error_handler_t::replace)};
+  const auto text = [](const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  // The answer's members by name, in the order its JSON object orders
+  // them; the pictures and the contour, the bulk of it, written as text.
+  const std::map<std::string, std::string> members{
+      {"png", base64String(base64(bytes->png))},
+      {"relief", relief ? base64String(kept_->relief) : text(nullptr)},
+      {"contour", contourLines(segments, *grid)},
+      {"grille", text({{"zone", {edges.xMin, edges.xMax, edges.yMin, edges.yMax}},
+                       {"largeur", grid->width},
+                       {"hauteur", grid->height},
+                       {"pas", grid->step}})},
+      {"resume", text(summary.str())},
+      {"decompte", text(tallyFields(tally))},
+      {"classes", text(keyClasses(options->threshold, options->visibility))},
+      {"commande", text(commandLine(request))}};
+  std::string answer = "{";
+  for (const auto& [name, value] : members)
+    answer += (answer.size() == 1 ? "" : ",") + text(name) + ":" + value;
+  return {200, answer + "}"};
 }
 
 }  // namespace liaison

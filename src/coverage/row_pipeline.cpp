@@ -11,7 +11,11 @@ namespace liaison {
 namespace {
 
 // The ring of rows that threads compute and the calling thread takes:
-// row r lives in slot r % slots while it is computed and taken.
+// row r lives in slot r % slots while it is computed and taken.  A thread
+// is woken only when what it waits for came: the taker by the row it
+// waits for, one computing thread by each slot freed (each frees one
+// row), all of them by the last row taken up or a stop; waking every
+// thread at every row would cost the taker more than its rows.
 class RowRing {
  public:
   RowRing(std::uint32_t height, std::size_t width, unsigned threads)
@@ -23,19 +27,30 @@ class RowRing {
     try {
       for (;;) {
         std::uint32_t row;
+        bool last = false;
         {
           std::unique_lock<std::mutex> lock(mutex_);
           // Its slot is free once the row `slots` above it has been taken.
-          slotFree_.wait(lock, [&] { return stopping_ || nextRow_ >= height_ || nextRow_ < taken_ + slots_; });
+          const auto free = [&] { return stopping_ || nextRow_ >= height_ || nextRow_ < taken_ + slots_; };
+          if (!free()) {
+            ++slotWaiters_;
+            slotFree_.wait(lock, free);
+            --slotWaiters_;
+          }
           if (stopping_ || nextRow_ >= height_) return;
           row = nextRow_++;
+          last = nextRow_ >= height_;
         }
+        // No row left: the threads waiting for a slot end.
+        if (last) slotFree_.notify_all();
         compute(worker, row, slot(row));
+        bool awaited = false;
         {
           std::lock_guard<std::mutex> lock(mutex_);
           held_[row % slots_] = row;
+          awaited = takerWaits_ && row == taken_;
         }
-        rowDone_.notify_all();
+        if (awaited) rowDone_.notify_one();
       }
     } catch (...) {
       stop(std::current_exception());
@@ -47,15 +62,22 @@ class RowRing {
     for (std::uint32_t row = 0; row < height_; ++row) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        rowDone_.wait(lock, [&] { return stopping_ || held_[row % slots_] == row; });
+        const auto done = [&] { return stopping_ || held_[row % slots_] == row; };
+        if (!done()) {
+          takerWaits_ = true;
+          rowDone_.wait(lock, done);
+          takerWaits_ = false;
+        }
         if (stopping_) return;
       }
       take(row, slot(row));
+      bool waiting = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         taken_ = row + 1;
+        waiting = slotWaiters_ > 0;
       }
-      slotFree_.notify_all();
+      if (waiting) slotFree_.notify_one();
     }
   }
 
@@ -85,7 +107,9 @@ class RowRing {
   std::condition_variable rowDone_;
   std::condition_variable slotFree_;
   std::uint32_t nextRow_ = 0;  // the next row a thread takes up
-  std::uint32_t taken_ = 0;    // rows handed over so far
+  std::uint32_t taken_ = 0;    // rows handed over so far; the row the taker waits for
+  unsigned slotWaiters_ = 0;   // computing threads waiting for a slot
+  bool takerWaits_ = false;
   bool stopping_ = false;
   std::exception_ptr failure_;
 };

@@ -34,10 +34,10 @@ MapWriters::~MapWriters() = default;
 
 std::optional<MapWriteError> MapWriters::open() {
   png_ = makeScratchFile();
-  contour_ = makeScratchFile();
+  if (targets_.svg) contour_ = makeScratchFile();
   if (targets_.kml) overlay_ = makeScratchFile();
-  if (!png_ || !contour_ || (targets_.kml && !overlay_)) return failed(kScratchMade);
-  if (look_.relief) {
+  if (!png_ || (targets_.svg && !contour_) || (targets_.kml && !overlay_)) return failed(kScratchMade);
+  if (look_.relief && targets_.svg) {
     relief_ = makeScratchFile();
     if (!relief_) return failed(kScratchMade);
     startRelief();
@@ -55,6 +55,7 @@ std::optional<MapWriteError> MapWriters::open() {
     overlayRaster_ = std::make_unique<PngRaster>(overlay_.get(), grid_.width, grid_.height,
                                                  BelowThreshold::Transparent);
   raster_ = std::make_unique<PngRaster>(png_.get(), grid_.width, grid_.height);
+  if (!targets_.svg) return std::nullopt;
   tracer_ = std::make_unique<ThresholdContour>(grid_.width, [this](ContourPoint a, ContourPoint b) {
     const ContourPoint p = framed(frame_, a);
     const ContourPoint q = framed(frame_, b);
@@ -79,17 +80,17 @@ void MapWriters::startRelief() {
 }
 
 void MapWriters::take(const MapRow& row) {
-  for (std::uint32_t i = 0; i < grid_.width; ++i) {
-    covered_[i] = row.classes[i] >= kFirstCoveredClass;
-    if (tiff_)
+  if (tracer_)
+    for (std::uint32_t i = 0; i < grid_.width; ++i) covered_[i] = row.classes[i] >= kFirstCoveredClass;
+  if (tiff_)
+    for (std::uint32_t i = 0; i < grid_.width; ++i)
       powers_[i] = row.cells[i].antenna == 0 ? std::numeric_limits<float>::quiet_NaN()
                                              : row.cells[i].power;
-  }
   if (targets_.grid) writeGridRow(row);
   raster_->writeRow(row.classes);
   if (overlayRaster_) overlayRaster_->writeRow(row.classes);
   if (tiff_) tiff_->writeRow(powers_.data());
-  tracer_->addRow(covered_.data());
+  if (tracer_) tracer_->addRow(covered_.data());
 }
 
 // The grid's records a row at a time.
@@ -117,9 +118,9 @@ std::optional<MapWriteError> MapWriters::finish() {
 }
 
 std::optional<MapWriteError> MapWriters::finishRows() {
-  tracer_->finish();
-  if (!raster_->finish() || std::fflush(png_.get()) != 0 || std::fflush(contour_.get()) != 0 ||
-      std::ferror(contour_.get()) || (overlayRaster_ && !overlayRaster_->finish()) ||
+  if (tracer_) tracer_->finish();
+  if (!raster_->finish() || std::fflush(png_.get()) != 0 ||
+      (contour_ && (std::fflush(contour_.get()) != 0 || std::ferror(contour_.get()))) || (overlayRaster_ && !overlayRaster_->finish()) ||
       (overlay_ && std::fflush(overlay_.get()) != 0))
     return failed(kScratchWritten);
   if (tiff_ && !tiff_->finish()) return failed(targets_.geotiffName + ": ecriture du GeoTIFF impossible");
@@ -130,7 +131,7 @@ std::optional<MapWriteError> MapWriters::writePictures() {
   if (shading_.valid() && !shading_.get()) return failed(reliefReason_);
   const MapKey key = look_.visibility ? MapKey::Visibility : MapKey::Power;
   // Over the ground, the relief under translucent classes.
-  if (!writeMapSvg(*targets_.svg, look_.text, grid_, look_.threshold, *look_.antennas, png_.get(),
+  if (targets_.svg && !writeMapSvg(*targets_.svg, look_.text, grid_, look_.threshold, *look_.antennas, png_.get(),
                    contour_.get(), key, relief_ ? relief_.get() : nullptr))
     return failed(kScratchRead);
   if (targets_.png && !copyScratchFile(png_.get(), *targets_.png)) return failed(kScratchRead);
@@ -150,7 +151,7 @@ std::optional<MapWriteError> MapWriters::writeKmlFiles() {
 }
 
 MapInMemory::MapInMemory(const MapWanted& wanted) {
-  targets_.svg = &svg_;
+  if (wanted.svg) targets_.svg = &svg_;
   if (wanted.png) targets_.png = &png_;
   if (wanted.grid) targets_.grid = &grid_;
   if (wanted.geotiff) {

@@ -26,7 +26,8 @@
 namespace liaison {
 
 // Where each output goes; a null stream, or an empty GeoTIFF path, for
-// one not wanted.  The SVG is always written.
+// one not wanted.  Without an SVG, neither its contour nor its relief is
+// drawn.
 struct MapTargets {
   std::ostream* svg = nullptr;
   std::ostream* png = nullptr;
@@ -69,7 +70,7 @@ class MapWriters {
   MapWriters& operator=(const MapWriters&) = delete;
 
   // The scratch files made, the grid's header written, the GeoTIFF begun
-  // and the relief's shading begun on its own thread.
+  // and, for the SVG, the relief's shading begun on its own thread.
   std::optional<MapWriteError> open();
   void take(const MapRow& row);
   // After the last row: every output whole on its stream.
@@ -105,6 +106,7 @@ struct MapWanted {
   bool grid = false;
   bool geotiff = false;
   std::string kml;  // the KML's path, which names its pictures; empty for none
+  bool svg = true;  // the planner's map shows the PNG alone
 };
 
 // Each output's bytes, as its file would hold them.
