@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -69,8 +70,8 @@ Json keyClasses(double threshold, bool visibility) {
   return classes;
 }
 
-// A number of the answer as its JSON library writes one (the same
-// shortest digits): written straight into the text, rather than as one
+// A number of the answer in the shortest digits that read back as it
+// (a JSON number as written): straight into the text, rather than as one
 // JSON value of tens of thousands.
 void appendNumber(std::string& text, double value) {
   if (!std::isfinite(value)) {
@@ -78,7 +79,7 @@ void appendNumber(std::string& text, double value) {
     return;
   }
   std::array<char, kNumberChars> digits;
-  const char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), value);
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
   text.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
