@@ -19,6 +19,10 @@ std::string jsonText(const nlohmann::json& value);
 // 0.029999999329447746), which a float's reading gives back as it.
 nlohmann::json shownFloat(float value);
 
+// carte's key (keyClasses) as the page draws it: each class's bounds
+// ("de", "a", null beyond the ends), colour and text.
+nlohmann::json keyJson(double threshold, bool visibility);
+
 // carte's first message, without its "couverture: ".
 std::string carteMessage(const std::string& text);
 

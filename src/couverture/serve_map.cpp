@@ -14,7 +14,7 @@
 #include "couverture/carte_command.h"
 #include "couverture/itm_options.h"
 #include "couverture/points.h"
-#include "outputs/axis_ticks.h"
+#include "couverture/serve_json.h"
 #include "outputs/contour.h"
 #include "outputs/hillshade.h"
 #include "outputs/scratch_file.h"
@@ -28,9 +28,6 @@ using Json = nlohmann::json;
 // Room for any double's shortest digits, as the JSON library's own buffer.
 constexpr std::size_t kNumberChars = 64;
 
-// 422: the request is well formed but gives no map.
-constexpr int kUnprocessable = 422;
-
 // The summary's counts; no lowest or highest power where every cell is
 // undefined.
 Json tallyFields(const MapTally& tally) {
@@ -41,33 +38,6 @@ Json tallyFields(const MapTally& tally) {
           {"par_antenne", tally.coveredBy},
           {"puissance_min", some ? Json(tally.lowest) : Json(nullptr)},
           {"puissance_max", some ? Json(tally.highest) : Json(nullptr)}};
-}
-
-std::string colourText(int index) {
-  const Rgb c = kClassColours[static_cast<std::size_t>(index)];
-  return format("#%02x%02x%02x", c.r, c.g, c.b);
-}
-
-// The key's entries, in its order from the top, as the map's SVG draws it.
-Json keyClasses(double threshold, bool visibility) {
-  Json classes = Json::array();
-  const auto entry = [&](int index, Json from, Json to, const std::string& text) {
-    classes.push_back({{"de", from}, {"a", to}, {"couleur", colourText(index)}, {"texte", text}});
-  };
-  if (visibility) {
-    entry(kSeenClass, nullptr, nullptr, "en vue d'une antenne");
-    entry(kHiddenClass, nullptr, nullptr, "masque par le relief");
-    entry(kUndefinedClass, nullptr, nullptr, "indefini");
-    return classes;
-  }
-  const auto level = [&](int steps) { return threshold + steps * kClassWidth; };
-  const auto drawn = [&](int steps) { return drawnNumber(level(steps)); };
-  entry(kClassCount - 1, level(5), nullptr, "\u2265 " + drawn(5));
-  for (int k = 4; k >= -2; --k)
-    entry(kFirstCoveredClass + k, level(k), level(k + 1), drawn(k) + " a " + drawn(k + 1));
-  entry(1, nullptr, level(-2), "< " + drawn(-2));
-  entry(kUndefinedClass, nullptr, nullptr, "indefini");
-  return classes;
 }
 
 // A number of the answer in the shortest digits that read back as it
@@ -177,14 +147,6 @@ std::optional<std::string> reliefPng(const TerrainRegion& region, const Grid& gr
   std::ostringstream bytes;
   if (!copyScratchFile(file.get(), bytes)) return std::nullopt;
   return bytes.str();
-}
-
-// carte's message, without its "couverture: ".
-std::string firstLine(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  const std::string prefix = "couverture: ";
-  if (line.rfind(prefix, 0) == 0) line = line.substr(prefix.size());
-  return line.empty() ? "carte impossible" : line;
 }
 
 }  // namespace
@@ -365,7 +327,7 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
   MapTally tally;
   const std::optional<MapBytes> bytes = drawSitesInMemory(
       path_, request.sites, sites_, *options, request.coarser, &cancel, tally, summary, messages, &kept);
-  if (!bytes) return {kUnprocessable, errorJson(firstLine(messages.str()))};
+  if (!bytes) return {kUnprocessable, errorJson(carteMessage(messages.str()))};
   tracer.finish();
   bool relief = false;
   if (kept.ground && kept.grid) {
@@ -396,7 +358,7 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
                        {"pas", grid->step}})},
       {"resume", text(summary.str())},
       {"decompte", text(tallyFields(tally))},
-      {"classes", text(keyClasses(options->threshold, options->visibility))},
+      {"classes", text(keyJson(options->threshold, options->visibility))},
       {"commande", text(commandLine(request))}};
   std::string answer = "{";
   for (const auto& [name, value] : members)

@@ -6,7 +6,6 @@
 #include "console/format.h"
 #include "couverture/points.h"
 #include "couverture/serve_json.h"
-#include "outputs/key_classes.h"
 #include "sites/message_text.h"
 
 namespace liaison {
@@ -68,17 +67,6 @@ Json itmFields(const itm::Parameters& p) {
           {"confiance", both ? Json(both->second) : Json(nullptr)}};
 }
 
-// carte's key at a threshold, for the page's.
-Json classFields(double threshold) {
-  Json classes = Json::array();
-  for (const KeyClass& c : keyClasses(threshold))
-    classes.push_back({{"de", c.from ? Json(*c.from) : Json(nullptr)},
-                       {"a", c.to ? Json(*c.to) : Json(nullptr)},
-                       {"couleur", format("#%02x%02x%02x", c.colour.r, c.colour.g, c.colour.b)},
-                       {"texte", c.text}});
-  return classes;
-}
-
 }  // namespace
 
 Json patternList(const std::vector<SiteAntenna>& antennas, PatternShelf& shelf) {
@@ -129,7 +117,8 @@ std::string stateJson(const StateFacts& facts, const MapOptions& options) {
         {"arriere", std::string(backHalfName(options.choices.backHalf))},
         {"itm", itmFields(options.itm)}}},
       {"diagrammes", facts.patterns},
-      {"classes", classFields(options.threshold)}});
+      // The power map's key: each map's answer gives the key it draws.
+      {"classes", keyJson(options.threshold, false)}});
 }
 
 }  // namespace liaison

@@ -6,7 +6,11 @@
 
 namespace liaison {
 
-std::vector<KeyClass> keyClasses(double threshold) {
+std::vector<KeyClass> keyClasses(double threshold, bool visibility) {
+  if (visibility)
+    return {{std::nullopt, std::nullopt, kClassColours[kSeenClass], "en vue d'une antenne"},
+            {std::nullopt, std::nullopt, kClassColours[kHiddenClass], "masque par le relief"},
+            {std::nullopt, std::nullopt, kClassColours[kUndefinedClass], "indefini"}};
   const auto bound = [&](int steps) { return threshold + steps * kClassWidth; };
   const auto level = [&](int steps) { return drawnNumber(bound(steps)); };
   std::vector<KeyClass> classes;

@@ -17,7 +17,8 @@ struct KeyClass {
   std::string text;  // as the key writes it, "≥" and "<" as characters
 };
 
-// Strongest first, then undefined.
-std::vector<KeyClass> keyClasses(double threshold);
+// Strongest first, then undefined; of a line-of-sight map (visibility):
+// seen, hidden, undefined, without bounds.
+std::vector<KeyClass> keyClasses(double threshold, bool visibility = false);
 
 }  // namespace liaison
