@@ -230,7 +230,7 @@ def main():
 
 # Debian's Leaflet (libjs-leaflet), which couverture serves as it is.
 LEAFLET = "/usr/share/javascript/leaflet"
-PAGE_POLICY = "default-src 'self'; img-src 'self' data: blob:"
+PAGE_POLICY = "default-src 'self'; img-src 'self' data: blob:; frame-ancestors 'none'"
 
 
 def fetch(server, path, method="GET"):
@@ -274,8 +274,8 @@ def check_page(server):
 
 
 def check_address(couverture, folder):
-    """--adresse: another loopback address, with the warning; its own Host
-    answered, and no longer 127.0.0.1's."""
+    """--adresse: another loopback address, without a warning (only this
+    machine reaches it); its own Host answered, and no longer 127.0.0.1's."""
     server = Server(couverture, folder, ["--adresse", "127.0.0.2"], address="127.0.0.2")
     check(server.port > 0, f"--adresse: the line once listening: {server.line!r}")
     if server.port == 0:
@@ -288,8 +288,7 @@ def check_address(couverture, folder):
     check(status == 403, f"--adresse: the Origin of 127.0.0.1: {status} {answer}")
     server.end(signal.SIGTERM)
     warning = server.process.stderr.read().decode()
-    check(warning == "couverture: avertissement : quiconque atteint 127.0.0.2 peut utiliser ce serveur\n",
-          f"--adresse: warning {warning!r}")
+    check(warning == "", f"--adresse: warning {warning!r}")
 
 
 def check_relief(couverture, source, folder):

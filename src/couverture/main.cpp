@@ -510,6 +510,7 @@ std::optional<int> serveOptions(const Arguments& a, liaison::ServeOptions& servi
     serving.port = static_cast<int>(*n);
   }
   if (a.values.count("--adresse")) serving.address = a.values.at("--adresse");
+  if (serving.address.empty()) return usage("--adresse : adresse vide", liaison::kServeHelp);
   return std::nullopt;
 }
 

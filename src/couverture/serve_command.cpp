@@ -87,7 +87,7 @@ class Planning {
 
   PlanAnswer position(const std::string& body) { return cells_.position(body); }
 
-  PlanAnswer download(const std::string& body) {
+  PlanAnswer download(const std::string& body, const std::atomic<bool>&) {
     std::string reason;
     const std::optional<PlanRequest> request =
         decodePlan(body, context_, PlanAsk::Download, reason);
@@ -130,7 +130,9 @@ int serveMaps(const std::string& antennasPath, const ServeOptions& options, std:
                      },
                      [&](const std::string& body) { return planning.cell(body); },
                      [&](const std::string& body) { return planning.position(body); },
-                     [&](const std::string& body) { return planning.download(body); }});
+                     [&](const std::string& body, const std::atomic<bool>& cancel) {
+                       return planning.download(body, cancel);
+                     }});
   if (!server.bind(options.address, options.port, reason)) {
     err << "couverture: " << reason << '\n';
     return 1;

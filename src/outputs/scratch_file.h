@@ -1,5 +1,5 @@
-// An unnamed temporary file for the parts of a map written before the SVG
-// that holds them, removed when closed.
+// An unnamed temporary file (in memory, on Linux) for the parts of a map
+// written before the SVG that holds them, removed when closed.
 #pragma once
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 // The planner's HTTP side: its page (src/serve/page/) and its API, behind
 // the guards of a server that anyone on the machine may reach (the Host
-// against DNS rebinding, the Origin of every POST, bounded bodies).
+// against DNS rebinding, the Origin of every POST, bounded bodies, a door
+// that no idle or slow client holds).
 #pragma once
 
 #include <atomic>
@@ -31,16 +32,20 @@ struct PlanAnswer {
 // What the API computes; the server keeps no one's state.
 struct Planner {
   std::function<std::string()> state;  // GET /api/etat
-  // POST /api/carte; the run looks at cancel before each row.
+  // POST /api/carte and POST /api/telecharger. cancel turns true when the
+  // client has gone, a newer request of the same page came or the server
+  // stops; the run looks at it before each row and then returns at once
+  // (its answer is dropped).
   std::function<PlanAnswer(const std::string& body, const std::atomic<bool>& cancel)> map;
   std::function<PlanAnswer(const std::string& body)> cell;  // POST /api/cellule
   std::function<PlanAnswer(const std::string& body)> position;  // POST /api/position
-  std::function<PlanAnswer(const std::string& body)> download;  // POST /api/telecharger
+  std::function<PlanAnswer(const std::string& body, const std::atomic<bool>& cancel)> download;
 };
 
 constexpr std::size_t kMostBodyBytes = 1 << 20;  // 1 MiB
 
-// Whether an address is this machine's loopback, which only its own users reach.
+// Whether an address is this machine's loopback (localhost, 127.0.0.0/8,
+// ::1), which only its own users reach.
 bool loopbackAddress(const std::string& address);
 // An address as a URL's host names it: an IPv6 address in brackets.
 std::string hostName(const std::string& address);
@@ -61,9 +66,9 @@ class PlanServer {
   // when it cannot be.
   bool bind(const std::string& address, int port, std::string& reason);
   int port() const { return port_; }
-  // Answers until stop.
+  // Answers until stop; returns when every request has ended.
   void listen();
-  // From any thread.
+  // From any thread, even before listen (which then returns at once).
   void stop();
 
  private:
