@@ -29,10 +29,10 @@ FIELDS = ("x", "y", "z", "azimut", "tilt", "frequence", "puissance", "perte", "f
 class Server:
     """A couverture serve on a free port, its address read from its line."""
 
-    def __init__(self, couverture, folder, args, antennes="sites.txt", address="127.0.0.1"):
+    def __init__(self, couverture, folder, args, antennes="sites.txt", address="127.0.0.1", env=None):
         self.address = address
         self.process = subprocess.Popen([couverture, "serve", antennes, "--port", "0"] + args,
-                                        cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                        cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         self.line = self.process.stdout.readline().decode()
         found = re.match(LINE.format(re.escape(address)), self.line)
         self.port = int(found.group(1)) if found else 0

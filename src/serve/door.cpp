@@ -166,6 +166,11 @@ void Door::finished(const std::shared_ptr<Connection>& connection) {
   finished_.push_back(connection->fd);
 }
 
+bool Door::working() {
+  std::lock_guard<std::mutex> lock(guard_);
+  return !working_.empty();
+}
+
 void Door::run(const std::function<void(const std::shared_ptr<Connection>&)>& work) {
   std::vector<Arriving> arriving;
   std::vector<Draining> draining;

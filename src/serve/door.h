@@ -35,6 +35,8 @@ class Door {
   const std::atomic<bool>& stopping() const { return stop_; }
   // A worker is done with connection: its answer written, the door ends it.
   void finished(const std::shared_ptr<Connection>& connection);
+  // Whether a connection is still at work.
+  bool working();
 
  private:
   std::size_t mostBodyBytes_;

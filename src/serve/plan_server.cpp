@@ -1,9 +1,11 @@
 #include "serve/plan_server.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string_view>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -41,6 +43,11 @@ constexpr int kUnavailable = 503;
 // idle and slow connections, so each of these has a whole header). Maps
 // queue in the engine, whose rows use every thread of the machine.
 constexpr std::size_t kWorkers = 32;
+// On a stop, how long the requests at work have to end (each looks at its
+// cancel flag at least once a row) before listen returns anyway: a stop
+// ends within a second whatever a request does.
+constexpr auto kStopGrace = std::chrono::milliseconds(500);
+constexpr auto kStopLook = std::chrono::milliseconds(10);
 
 // The connection the calling worker answers.
 thread_local Connection* current = nullptr;
@@ -149,9 +156,14 @@ std::string base64(const std::string& bytes) {
 }
 
 struct PlanServer::Impl {
+  ~Impl() {
+    if (workers) workers->shutdown();
+  }
   Planner planner;
   Http http;
   Door door{kMostBodyBytes};
+  // After the door, which they use.
+  std::unique_ptr<httplib::ThreadPool> workers;
   std::set<std::string> hosts;
   // The running map and download of each page.
   std::mutex pages;
@@ -328,11 +340,18 @@ bool PlanServer::bind(const std::string& address, int port, std::string& reason)
 }
 
 void PlanServer::listen() {
-  httplib::ThreadPool workers(kWorkers);
-  impl_->door.run([&](const std::shared_ptr<Connection>& connection) {
-    workers.enqueue([this, connection] { impl_->serve(connection); });
+  impl_->workers = std::make_unique<httplib::ThreadPool>(kWorkers);
+  impl_->door.run([this](const std::shared_ptr<Connection>& connection) {
+    impl_->workers->enqueue([this, connection] { impl_->serve(connection); });
   });
-  workers.shutdown();
+  const auto end = std::chrono::steady_clock::now() + kStopGrace;
+  while (impl_->door.working() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(kStopLook);
+  // A request still at work is left to the destructor, which waits for it
+  // (a signal's stop ends the process before).
+  if (impl_->door.working()) return;
+  impl_->workers->shutdown();
+  impl_->workers.reset();
 }
 
 void PlanServer::stop() { impl_->door.stop(); }
