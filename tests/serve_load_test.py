@@ -29,6 +29,8 @@ from cli_support import Checks, Folder, sanitized
 from serve_test import Server
 
 CLIENTS = 50
+# The tabs the clients come from, each shared by CLIENTS / PAGES of them.
+PAGES = 10
 LOAD_SECONDS = 20.0
 # Each client's loop is bounded, whatever the server's speed.
 MOST_REQUESTS_EACH = 2000
@@ -144,8 +146,10 @@ def answer_digest(path, answer):
     return hashlib.sha256(json.dumps(answer, sort_keys=True).encode()).hexdigest()
 
 
-def client(server, sites, at_point, zone, rng, deadline, tally):
-    """One client's loop until the deadline: maps, cells and the state."""
+def client(server, sites, at_point, zone, rng, deadline, tally, page):
+    """One client's loop until the deadline: maps, cells and the state,
+    each from its tab of the page (several clients share one, so that a
+    newer map cancels an older one of that tab)."""
     for _ in range(MOST_REQUESTS_EACH):
         if time.monotonic() >= deadline:
             return
@@ -164,7 +168,8 @@ def client(server, sites, at_point, zone, rng, deadline, tally):
         else:
             path = "/api/etat"
         try:
-            status, answer = server.ask("POST" if asked else "GET", path, asked)
+            status, answer = server.ask("POST" if asked else "GET", path, asked,
+                                        {"X-Page": page} if asked else None)
         except Exception as error:  # any failure of the exchange is the server's fault here
             tally.fail(f"{path}: {type(error).__name__}: {error}")
             continue
@@ -217,7 +222,7 @@ def main():
         deadline = time.monotonic() + arguments.secondes
         threads = [threading.Thread(target=client,
                                     args=(server, sites, at_point, zone, random.Random(SEED + k),
-                                          deadline, tally))
+                                          deadline, tally, f"onglet-{k % PAGES}"))
                    for k in range(CLIENTS)]
         for t in threads:
             t.start()
