@@ -16,7 +16,8 @@ one thread and on all of them (--fils):
     clicks, idle, then while a thread keeps asking full maps (one antenna
     moved each time).
 
-Each answer is timed from the request sent to its last byte read. The
+Each answer is timed from the request sent to its last byte read, asked
+with a browser's Accept-Encoding. The
 goals: a change of azimuth, tilt or power within 1/20 of carte's run, a
 move within 0.4, the coarse image within 1/10 of the full one, a click's
 99th percentile under 20 ms idle. Prints a Markdown table and writes the
@@ -44,6 +45,7 @@ import subprocess
 import sys
 import threading
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
@@ -75,6 +77,8 @@ MAP_ROWS = (("azimut", "après un changement d'azimut"), ("tilt", "après un cha
             ("puissance", "après un changement de puissance"),
             ("deplacement", "après le déplacement d'une antenne"))
 CLICK_GOAL_MS = 20.0
+# What Chromium sends.
+BROWSER_ENCODINGS = "gzip, deflate, br, zstd"
 
 
 class Refused(Exception):
@@ -102,12 +106,26 @@ def write_sectors(folder, site):
     return "secteurs.txt"
 
 
-def post(server, path, body):
+def decoded(raw, coding):
+    """An answer's bytes decoded from its Content-Encoding; None for one
+    the standard library cannot read (Brotli)."""
+    if coding in ("", "identity"):
+        return raw
+    if coding in ("gzip", "deflate"):
+        return zlib.decompress(raw, zlib.MAX_WBITS | 32)
+    if coding == "zstd" and shutil.which("zstd"):
+        return subprocess.run(["zstd", "-dc"], input=raw, capture_output=True, check=True).stdout
+    return None
+
+
+def post(server, path, body, encodings=BROWSER_ENCODINGS):
     """Seconds from the request sent to its answer's last byte, and the
-    decoded answer; Refused for any status but 200."""
+    decoded answer (None when its coding cannot be read here); Refused for
+    any status but 200. A browser's Accept-Encoding by default: what the
+    server compresses, and how fast, is part of the answer's time."""
     data = json.dumps(body).encode()
     headers = {"Host": f"{server.address}:{server.port}", "Origin": server.origin,
-               "Content-Type": "application/json"}
+               "Content-Type": "application/json", "Accept-Encoding": encodings}
     connection = http.client.HTTPConnection(server.address, server.port, timeout=ANSWER_TIMEOUT_S)
     try:
         start = time.perf_counter()
@@ -119,7 +137,8 @@ def post(server, path, body):
         connection.close()
     if response.status != 200:
         raise Refused(f"{path}: {response.status} {raw[:300].decode(errors='replace')}")
-    return seconds, json.loads(raw)
+    text = decoded(raw, response.getheader("Content-Encoding", ""))
+    return seconds, None if text is None else json.loads(text)
 
 
 def moved_east(site, km, kind):
@@ -241,6 +260,8 @@ def measure(binary, folder, antennes, options, threads, repeats, clicks):
         kind = (state.get("repere") or {}).get("coordonnees", "km")
         seconds, first = post(server, "/api/carte", {"sites": sites})
         figures["premiere_carte_s"] = seconds
+        if first is None:
+            first = post(server, "/api/carte", {"sites": sites}, "identity")[1]
         figures["cellules"] = map_cells(first)
         changes = Changes(sites, kind)
         figures["azimut"] = map_seconds(server, repeats, changes.turned)

@@ -177,6 +177,9 @@ void Door::run(const std::function<void(const std::shared_ptr<Connection>&)>& wo
   std::vector<std::shared_ptr<Connection>> watched;
   std::vector<pollfd> polled;
   char buffer[1 << 14];
+  // Out of file descriptors, the listener is left for a slice rather than
+  // polled again at once.
+  bool resting = false;
   while (!stop_.load()) {
     {
       std::lock_guard<std::mutex> lock(guard_);
@@ -188,7 +191,9 @@ void Door::run(const std::function<void(const std::shared_ptr<Connection>&)>& wo
     }
     // In order: the listener, the arriving, the draining, the watched.
     polled.clear();
-    const bool room = arriving.size() + draining.size() + watched.size() < kMostConnections;
+    const bool room =
+        !resting && arriving.size() + draining.size() + watched.size() < kMostConnections;
+    resting = false;
     polled.push_back({room ? listener_ : -1, POLLIN, 0});
     for (const Arriving& a : arriving) polled.push_back({a.fd, POLLIN, 0});
     for (const Draining& d : draining) polled.push_back({d.fd, POLLIN, 0});
@@ -262,7 +267,10 @@ void Door::run(const std::function<void(const std::shared_ptr<Connection>&)>& wo
     if (polled[0].revents & POLLIN)
       while (arriving.size() + draining.size() + watched.size() < kMostConnections) {
         const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) break;
+        if (fd < 0) {
+          resting = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
+          break;
+        }
         // An answer's header and body go out as two writes: not held for
         // the first one's acknowledgement.
         const int on = 1;
