@@ -1,18 +1,21 @@
 #include "couverture/carte.h"
 
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "console/command_line.h"
 #include "console/format.h"
 #include "coverage/map_run.h"
 #include "couverture/itm_options.h"
+#include "couverture/carte_zone.h"
 #include "couverture/map_files.h"
 #include "couverture/points.h"
 #include "couverture/progress.h"
 #include "outputs/aeqd_corners.h"
 #include "outputs/map_writers.h"
 #include "platform/output_plan.h"
+#include "sites/coordinates_text.h"
 #include "sites/message_text.h"
 #include "sites/validity.h"
 
@@ -101,6 +104,8 @@ struct MapInputs {
   std::vector<SiteAntenna> antennas;
   std::optional<Grid> grid;
   std::optional<Ground> loaded;   // read for this map
+  std::uint32_t coarser = 1;      // the preview's
+  std::optional<CutZone> cut;     // the default zone cut to the ground
   Ground* ground = nullptr;       // loaded, or the given ground
   GroundMap groundMap;
   const Frame* earth() const {
@@ -132,17 +137,15 @@ struct GivenSites {
   KeptMap* kept = nullptr;    // the ground and the figures kept between maps
 };
 
-// The grid of the options' zone and step, or a preview coarser times its
-// step; a status other than 0 when it gives none.
-int makeMapGrid(const MapOptions& options, MapInputs& inputs, std::uint32_t coarser,
-                std::ostream& err) {
+// The grid of a zone and step, or a preview coarser times its step; a
+// status other than 0 when it gives none.
+int gridOf(const Zone& zone, double step, MapInputs& inputs, std::ostream& err) {
   std::string reason;
-  const Zone zone = options.zone.value_or(defaultZone(inputs.antennas));
-  inputs.grid = makeGrid(zone, options.step.value_or((zone.xMax - zone.xMin) / 1000), reason);
-  if (inputs.grid && coarser > 1) {
+  inputs.grid = makeGrid(zone, step, reason);
+  if (inputs.grid && inputs.coarser > 1) {
     MapRequest preview;
     preview.grid = *inputs.grid;
-    preview.coarser = coarser;
+    preview.coarser = inputs.coarser;
     inputs.grid = mapGrid(preview, reason);
   }
   if (!inputs.grid) {
@@ -150,6 +153,25 @@ int makeMapGrid(const MapOptions& options, MapInputs& inputs, std::uint32_t coar
     return kUsageStatus;
   }
   return 0;
+}
+
+// The zone the options give, by default the antennas' box widened.
+Zone mapZone(const MapOptions& options, const MapInputs& inputs) {
+  return options.zone.value_or(defaultZone(inputs.antennas));
+}
+
+// The step the options give, by default the zone's width over 1000.
+double mapStep(const MapOptions& options, const Zone& zone) {
+  return options.step.value_or((zone.xMax - zone.xMin) / 1000);
+}
+
+// The grid of the options' zone and step, or a preview coarser times its
+// step; a status other than 0 when it gives none.
+int makeMapGrid(const MapOptions& options, MapInputs& inputs, std::uint32_t coarser,
+                std::ostream& err) {
+  inputs.coarser = coarser;
+  const Zone zone = mapZone(options, inputs);
+  return gridOf(zone, mapStep(options, zone), inputs, err);
 }
 
 // The antennas and the grid; a status other than 0 when they cannot be had.
@@ -229,6 +251,48 @@ int prepareGroundMap(const MapOptions& options, MapInputs& inputs, std::ostream&
   return 0;
 }
 
+// Without --zone, the default zone cut in whole cells to the DEM's
+// extent, said on err; the grid made again of it.  Its figures as the
+// message gives them, so that the zone typed back draws the same map.
+int cutToGround(const MapOptions& options, MapInputs& inputs, const Dem& dem,
+                const CrsTransform& toDem, std::ostream& err) {
+  const Zone zone = mapZone(options, inputs);
+  const double step = mapStep(options, zone);
+  const std::optional<Zone> cut = zoneOnGround(dem, *inputs.earth(), toDem, zone, step);
+  if (!cut || (cut->xMin == zone.xMin && cut->xMax == zone.xMax && cut->yMin == zone.yMin &&
+               cut->yMax == zone.yMax))
+    return 0;
+  const auto typed = [](double km) { return format("%.10g", km + 0.0); };
+  const std::string zoneText = typed(cut->xMin) + ',' + typed(cut->xMax) + ',' +
+                               typed(cut->yMin) + ',' + typed(cut->yMax);
+  const std::optional<std::vector<double>> read = commaSeparatedNumbers(zoneText, 4);
+  if (!read) return 0;
+  const Zone shown{(*read)[0], (*read)[1], (*read)[2], (*read)[3]};
+  err << "couverture: la zone par defaut sort du MNT « " << dem.name()
+      << " » : coupee a --zone " << zoneText << " --pas " << shortestDouble(step) << " (km)\n";
+  inputs.cut = CutZone{shown, step};
+  return gridOf(shown, step, inputs, err);
+}
+
+// The ground's samples under the box, read (or cut from those kept) as
+// loadRegion reads them; a zone that leaves the DEM refused with its
+// extent, on err.
+std::optional<TerrainRegion> groundRegion(const Dem& dem, const MapInputs& inputs, FrameBox box,
+                                          const std::vector<NamedPoint>& named,
+                                          const std::shared_ptr<const CrsTransform>& toDem,
+                                          const TerrainRegion* samples, std::ostream& err) {
+  std::ostringstream said;
+  std::optional<TerrainRegion> region =
+      loadRegion(dem, *inputs.earth(), box, named, said, nullptr, samples, toDem);
+  std::string text = said.str();
+  if (!region && toDem && text.find(" : la zone en sort ") != std::string::npos &&
+      !text.empty() && text.back() == '\n')
+    if (const std::optional<std::string> extent = groundExtentText(dem, *inputs.earth(), *toDem))
+      text.insert(text.size() - 1, *extent);
+  err << text;
+  return region;
+}
+
 // On the earth, the sites and the zone within the frame's range; over
 // the ground, the ground read once, for the zone and the sites.
 int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err,
@@ -237,24 +301,43 @@ int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err,
   const std::vector<NamedPoint> named = namedSites(inputs.antennas);
   if (!zoneWithinRange(named, inputs.grid->zone, err)) return kUsageStatus;
   if (!options.terrain.terrain()) return 0;
+  std::optional<Dem> opened;
+  const bool keptGround = kept && kept->ground;
+  std::shared_ptr<const CrsTransform> toDem = keptGround ? kept->toDem : nullptr;
+  if (!keptGround) {
+    std::string problem;
+    opened = Dem::open(options.terrain.dems, problem);
+    if (!opened) {
+      err << "couverture: " << problem << '\n';
+      return 1;
+    }
+  }
+  const Dem& dem = keptGround ? kept->ground->dem : *opened;
+  if (!toDem) {
+    // Without one, the region makes its own and says why it cannot.
+    std::string unused;
+    if (std::optional<CrsTransform> made = dem.transformFrom(*inputs.earth(), unused))
+      toDem = std::make_shared<const CrsTransform>(std::move(*made));
+  }
+  if (!options.zone && toDem)
+    if (const int status = cutToGround(options, inputs, dem, *toDem, err)) return status;
   // The cells' centres, the last row's and column's of which may pass the
   // zone by half a cell.
   const Zone cells = cellCentres(*inputs.grid);
   std::vector<NamedPoint> box = named;
   box.push_back({"", {cells.xMin, cells.yMin}});
   box.push_back({"", {cells.xMax, cells.yMax}});
-  if (kept && kept->ground) {
+  std::optional<TerrainRegion> region = groundRegion(
+      dem, inputs, boxOf(box), named, toDem, keptGround ? kept->samples : nullptr, err);
+  if (!region) return 1;
+  const double stepM = options.terrain.profileStepM.value_or(region->northSouthSpacingM());
+  if (keptGround) {
     // The region of the map's box, as carte reads it, from the samples kept.
-    std::optional<TerrainRegion> region =
-        loadRegion(kept->ground->dem, *inputs.earth(), boxOf(box), named, err, nullptr,
-                   kept->samples, kept->toDem);
-    if (!region) return 1;
-    kept->ground->stepM = options.terrain.profileStepM.value_or(region->northSouthSpacingM());
+    kept->ground->stepM = stepM;
     kept->ground->region = std::move(*region);
     inputs.ground = kept->ground;
   } else {
-    inputs.loaded = loadGround(options.terrain, *inputs.earth(), boxOf(box), named, err);
-    if (!inputs.loaded) return 1;
+    inputs.loaded = Ground{std::move(*opened), std::move(*region), options.terrain.k, stepM};
     inputs.ground = &*inputs.loaded;
   }
   return prepareGroundMap(options, inputs, err);
@@ -437,7 +520,7 @@ std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const M
 
 int readMapSites(const std::string& antennasPath, const MapOptions& options,
                  std::vector<SiteAntenna>& antennas, std::optional<SiteFrame>& sites,
-                 std::ostream& err, std::optional<Ground>* ground) {
+                 std::ostream& err, std::optional<Ground>* ground, std::optional<CutZone>* cut) {
   if (!mobileHeightValid(options, err)) return kUsageStatus;
   MapInputs inputs;
   if (const int status = readSites(antennasPath, options, inputs, err)) return status;
@@ -445,6 +528,7 @@ int readMapSites(const std::string& antennasPath, const MapOptions& options,
   antennas = inputs.antennas;
   sites = std::move(inputs.sites);
   if (ground) *ground = std::move(inputs.loaded);
+  if (cut) *cut = inputs.cut;
   return 0;
 }
 
