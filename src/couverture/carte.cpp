@@ -1,5 +1,7 @@
 #include "couverture/carte.h"
 
+#include <algorithm>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -32,19 +34,28 @@ struct GroundSummary {
   std::string model;             // "itm" when it counts
   std::string parameters;        // the ITM line, under itm
   const UndefinedPaths* paths = nullptr;  // the pairs without a value, by antenna
+  // The number of each antenna the run computed, from 1 (those switched
+  // on); none when every antenna is on.
+  const std::vector<std::uint16_t>* numbers = nullptr;
 };
+
+// An antenna's number from 1, of its index in the run.
+std::size_t numberOf(const GroundSummary& ground, std::size_t a) {
+  return ground.numbers ? (*ground.numbers)[a] : a + 1;
+}
 
 // Under the undefined cells, the pairs without a value by antenna and
 // reason, and the cells that took another antenna's value: nothing when
 // every pair has one.
-void writeUndefinedPairs(std::ostream& out, const UndefinedPaths& paths) {
+void writeUndefinedPairs(std::ostream& out, const UndefinedPaths& paths,
+                         const GroundSummary& ground) {
   const std::vector<UndefinedCounts>& byAntenna = paths.byAntenna();
   for (std::size_t a = 0; a < byAntenna.size(); ++a)
     for (std::size_t reason = 0; reason <= UndefinedCounts::kReasons; ++reason) {
       const std::uint64_t n =
           reason == 0 ? byAntenna[a].voids : byAntenna[a].itmReasons[reason - 1];
       if (n > 0)
-        out << "  antenne " << a + 1 << " : " << counted(n, "trajet", "trajets")
+        out << "  antenne " << numberOf(ground, a) << " : " << counted(n, "trajet", "trajets")
             << " sans valeur (" << undefinedReason(reason) << ")\n";
     }
   if (paths.servedWithout() > 0)
@@ -53,8 +64,19 @@ void writeUndefinedPairs(std::ostream& out, const UndefinedPaths& paths) {
         << (paths.all().total() == 1 ? "ce trajet" : "ces trajets") << '\n';
 }
 
+// The cells each antenna serves, or that it is switched off.
+void writeByAntenna(std::ostream& out, const MapTally& tally,
+                    const std::vector<SiteAntenna>& antennas,
+                    const std::function<std::string(std::uint64_t)>& share) {
+  for (std::size_t a = 0; a < tally.coveredBy.size(); ++a)
+    out << "  antenne " << a + 1 << " : "
+        << (a < antennas.size() && antennas[a].off ? std::string(kSwitchedOff)
+                                                   : share(tally.coveredBy[a]))
+        << '\n';
+}
+
 void writeSummary(std::ostream& out, const Grid& grid, const MapTally& tally, double threshold,
-                  const GroundSummary& ground) {
+                  const GroundSummary& ground, const std::vector<SiteAntenna>& antennas) {
   const double cellArea = grid.step * grid.step;
   auto share = [&](std::uint64_t n) {
     // No cell has no area, even where a cell's own is beyond a double.
@@ -73,12 +95,11 @@ void writeSummary(std::ostream& out, const Grid& grid, const MapTally& tally, do
     out << ')';
   }
   out << '\n';
-  if (ground.paths) writeUndefinedPairs(out, *ground.paths);
+  if (ground.paths) writeUndefinedPairs(out, *ground.paths, ground);
   if (!ground.parameters.empty()) out << ground.parameters << '\n';
   if (ground.visibility) {
     out << "Visibilite : " << share(tally.covered) << " en vue d'au moins une antenne\n";
-    for (std::size_t a = 0; a < tally.coveredBy.size(); ++a)
-      out << "  antenne " << a + 1 << " : " << share(tally.coveredBy[a]) << '\n';
+    writeByAntenna(out, tally, antennas, share);
     return;
   }
   if (tally.undefined == tally.cells)
@@ -86,8 +107,7 @@ void writeSummary(std::ostream& out, const Grid& grid, const MapTally& tally, do
   else
     out << format("Puissance : de %.2f a %.2f dBm\n", double{tally.lowest}, double{tally.highest});
   out << "Seuil " << format("%g", threshold) << " dBm : " << share(tally.covered) << '\n';
-  for (std::size_t a = 0; a < tally.coveredBy.size(); ++a)
-    out << "  antenne " << a + 1 << " : " << share(tally.coveredBy[a]) << '\n';
+  writeByAntenna(out, tally, antennas, share);
 }
 
 // The box of the cells' centres.
@@ -101,7 +121,12 @@ Zone cellCentres(const Grid& grid) {
 struct MapInputs {
   std::optional<SiteFrame> sites;  // in the earth's coordinates
   const SiteFrame* givenSites = nullptr;  // of sites already read, in their place
-  std::vector<SiteAntenna> antennas;
+  std::vector<SiteAntenna> antennas;  // every one, switched off or not
+  // Those switched on, which the run computes, and the number of each
+  // from 1; both empty when every antenna is on, the run then computing
+  // antennas.
+  std::vector<SiteAntenna> working;
+  std::vector<std::uint16_t> numbers;
   std::optional<Grid> grid;
   std::optional<Ground> loaded;   // read for this map
   std::uint32_t coarser = 1;      // the preview's
@@ -110,6 +135,21 @@ struct MapInputs {
   GroundMap groundMap;
   const Frame* earth() const {
     return sites ? sites->frame() : givenSites ? givenSites->frame() : nullptr;
+  }
+  bool someOff = false;
+  const std::vector<SiteAntenna>& computed() const { return someOff ? working : antennas; }
+  // Those switched on set apart when some are off.
+  void setWorking() {
+    working.clear();
+    numbers.clear();
+    someOff = std::any_of(antennas.begin(), antennas.end(),
+                          [](const SiteAntenna& site) { return site.off; });
+    if (!someOff) return;
+    for (std::size_t a = 0; a < antennas.size(); ++a)
+      if (!antennas[a].off) {
+        working.push_back(antennas[a]);
+        numbers.push_back(static_cast<std::uint16_t>(a + 1));
+      }
   }
 };
 
@@ -180,6 +220,7 @@ int readSites(const std::string& antennasPath, const MapOptions& options, MapInp
   std::string reason;
   if (given.antennas) {
     inputs.antennas = *given.antennas;
+    inputs.setWorking();
     inputs.givenSites = given.sites;
     return makeMapGrid(options, inputs, given.coarser, err);
   }
@@ -200,6 +241,7 @@ int readSites(const std::string& antennasPath, const MapOptions& options, MapInp
     return 1;
   }
   inputs.antennas = std::move(*antennas);
+  inputs.setWorking();
   return makeMapGrid(options, inputs, given.coarser, err);
 }
 
@@ -231,7 +273,7 @@ int prepareGroundMap(const MapOptions& options, MapInputs& inputs, std::ostream&
   map.ground = inputs.ground;
   const itm::Parameters* itmRun = options.terrainModel == TerrainModel::Itm ? &options.itm : nullptr;
   map.itm = itmRun;
-  for (const SiteAntenna& site : inputs.antennas)
+  for (const SiteAntenna& site : inputs.computed())
     map.antennas.push_back(groundAntenna(site, *inputs.ground, itmRun));
   map.request.choices = options.choices;
   map.request.model = options.terrainModel;
@@ -241,7 +283,7 @@ int prepareGroundMap(const MapOptions& options, MapInputs& inputs, std::ostream&
   if (options.visibility || options.terrainModel != TerrainModel::None) {
     std::string reason;
     const std::optional<std::size_t> longest =
-        longestProfile(*inputs.ground, inputs.antennas, cellCentres(*inputs.grid), reason);
+        longestProfile(*inputs.ground, inputs.computed(), cellCentres(*inputs.grid), reason);
     if (!longest) {
       err << "couverture: --pas-profil : " << reason << '\n';
       return 1;
@@ -419,7 +461,7 @@ MapLook mapLook(const std::string& antennasPath, const MapOptions& options,
 
 MapRequest mapRequest(const MapOptions& options, const MapInputs& inputs) {
   MapRequest request;
-  request.antennas = &inputs.antennas;
+  request.antennas = &inputs.computed();
   request.grid = *inputs.grid;
   request.mobile = options.mobile;
   request.choices = options.choices;
@@ -439,6 +481,7 @@ GroundSummary groundSummary(const MapOptions& options, const MapInputs& inputs,
     ground.parameters = itmSummary(options.itm);
   }
   if (inputs.ground) ground.paths = &result.undefined;
+  if (inputs.someOff) ground.numbers = &inputs.numbers;
   return ground;
 }
 
@@ -451,7 +494,18 @@ std::optional<MapResult> computeMap(const MapOptions& options, const MapInputs& 
   MapControl control;
   control.cancel = cancel;
   control.progress = [&](std::uint32_t rows) { progress.update(rows); };
-  const MapRowTaker take = [&](const MapRow& row) {
+  // With antennas switched off, each cell's best antenna by its number
+  // in ANTENNES rather than among those computed.
+  std::vector<Cell> numbered(inputs.someOff ? inputs.grid->width : 0);
+  const MapRowTaker take = [&](const MapRow& given) {
+    MapRow row = given;
+    if (inputs.someOff) {
+      for (std::uint32_t i = 0; i < inputs.grid->width; ++i) {
+        numbered[i] = given.cells[i];
+        if (numbered[i].antenna != 0) numbered[i].antenna = inputs.numbers[numbered[i].antenna - 1u];
+      }
+      row.cells = numbered.data();
+    }
     writers.take(row);
     if (kept && kept->rows) kept->rows(row);
   };
@@ -459,6 +513,12 @@ std::optional<MapResult> computeMap(const MapOptions& options, const MapInputs& 
                                            : runMap(mapRequest(options, inputs), take, control);
   progress.finish();
   if (result.cancelled) return std::nullopt;
+  if (inputs.someOff) {
+    std::vector<std::uint64_t> byNumber(inputs.antennas.size(), 0);
+    for (std::size_t a = 0; a < result.tally.coveredBy.size(); ++a)
+      byNumber[inputs.numbers[a] - 1u] = result.tally.coveredBy[a];
+    result.tally.coveredBy = std::move(byNumber);
+  }
   if (!result.threadFailure.empty()) {
     // The outputs' temporaries go with their destructors.
     err << "couverture: fil de calcul impossible a lancer (" << result.threadFailure
@@ -479,6 +539,11 @@ int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDest
   if (!mobileHeightValid(options, err)) return kUsageStatus;
   MapInputs inputs;
   if (const int status = readSites(antennasPath, options, inputs, err, given)) return status;
+  if (inputs.someOff && inputs.working.empty()) {
+    // A map of no antenna would be undefined everywhere.
+    err << "couverture: " << antennasPath << ": toutes les antennes sont eteintes\n";
+    return 1;
+  }
   if (const int status = readGround(options, inputs, err, given.kept)) return status;
   if (files && !outputsApart(antennasPath, options, inputs, err)) return kUsageStatus;
   if (!onto.open(options, err)) return 1;
@@ -498,7 +563,7 @@ int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDest
   if (given.tally) *given.tally = result->tally;
   if (given.kept) given.kept->grid = *inputs.grid;
   writeSummary(out, *inputs.grid, result->tally, options.threshold,
-               groundSummary(options, inputs, *result));
+               groundSummary(options, inputs, *result), inputs.antennas);
   return 0;
 }
 
