@@ -372,7 +372,7 @@ def main():
                     "0 0 0 400 0 900 20 3 exemple 1\n")
         bad = run([couverture, "carte", os.path.join(folder, "faux.txt"), "-o", out])
         check(bad.returncode == 1 and bad.stderr.decode() ==
-              os.path.join(folder, "faux.txt") + ":6: azimut 400 hors de [0, 360)\n",
+              "couverture: " + os.path.join(folder, "faux.txt") + ":6: azimut 400 hors de [0, 360)\n",
               f"bad antenna: {bad.returncode} {bad.stderr!r}")
         check(not [n for n in os.listdir(folder) if n.startswith("rien")], "a refused map left a file")
         for args, status, text in [

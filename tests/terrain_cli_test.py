@@ -211,7 +211,7 @@ def site_errors(cv, ridge, ridge_site, swapped, off_tile, path, write):
          " km de l'origine du repere (300 km au plus) ; latitude et longitude inversees ?"),
         # A latitude beyond 90 whose pair reads as a latitude: swapped too.
         (["points", write("lon.txt", "95.5 45.5 0.03 90 0 900 20 3 exemple 1\n"), "--geo"], 1,
-         f"{path('lon.txt')}:1: latitude 95.5 hors de [-90, 90], « 95.5 45.5 » lu"
+         f"couverture: {path('lon.txt')}:1: latitude 95.5 hors de [-90, 90], « 95.5 45.5 » lu"
          " ; latitude et longitude inversees ?", ""),
         # Off the tile (5 to 6 E), not swapped: no question.
         (["profil", ridge_site, "--geo", "--terrain", ridge, "--mobile", "45.5,6.4,0.002", "-o",
