@@ -372,7 +372,7 @@ def main():
                     "0 0 0 400 0 900 20 3 exemple 1\n")
         bad = run([couverture, "carte", os.path.join(folder, "faux.txt"), "-o", out])
         check(bad.returncode == 1 and bad.stderr.decode() ==
-              os.path.join(folder, "faux.txt") + ":6: azimut 400 hors de [0, 360)\n",
+              "couverture: " + os.path.join(folder, "faux.txt") + ":6: azimut 400 hors de [0, 360)\n",
               f"bad antenna: {bad.returncode} {bad.stderr!r}")
         check(not [n for n in os.listdir(folder) if n.startswith("rien")], "a refused map left a file")
         for args, status, text in [
@@ -385,7 +385,60 @@ def main():
             got = run([couverture] + args)
             check(got.returncode == status and text in (got.stdout + got.stderr).decode(),
                   f"couverture {args}: {got.returncode}")
+        # serve's own usage for its refusals, and the prefix of any input's.
+        for args, text in [(["serve", "--zone", "1,2", site], "usage : couverture serve"),
+                           (["serve", os.path.join(data, "relief.tif"), "--port", "0"],
+                            f"couverture: {os.path.join(data, 'relief.tif')}:1: 10 champs")]:
+            got = run([couverture] + args)
+            check(got.returncode != 0 and text in got.stderr.decode(),
+                  f"couverture {args}: {got.returncode} {got.stderr!r}")
+        switched_off(check, couverture, data, folder)
     return check.verdict()
+
+
+def switched_off(check, couverture, data, folder):
+    """The three sectors with the second switched off: the map of the
+    first and third, whose cells keep their numbers (3 for the third), the
+    summary saying it off, points without its rows; every one off, or an
+    eleventh field other than eteinte, refused."""
+    with open(os.path.join(data, "trois_secteurs.txt")) as f:
+        lines = [line.replace("exemple", os.path.join(data, "exemple")) for line in f]
+    sites = [i for i, line in enumerate(lines) if line.strip() and not line.startswith("#")]
+    def written(name, edit):
+        path = os.path.join(folder, name)
+        with open(path, "w") as f:
+            f.write("".join(edit(i, line) for i, line in enumerate(lines)))
+        return path
+    off = written("off.txt", lambda i, line: line.rstrip("\n") + " eteinte\n" if i == sites[1] else line)
+    two = written("two.txt", lambda i, line: "" if i == sites[1] else line)
+    grid = ["--pas", "0.5", "--zone", "-5,5,-5,5"]
+    maps = {}
+    for name, path in (("off", off), ("two", two)):
+        got = run([couverture, "carte", path, "-o", os.path.join(folder, name + ".svg"), "--grille",
+                   os.path.join(folder, name + ".csv")] + grid)
+        with open(os.path.join(folder, name + ".csv")) as f:
+            maps[name] = (got.returncode, got.stdout.decode().splitlines(), f.read().splitlines())
+    (off_status, off_summary, off_cells), (_, two_summary, two_cells) = maps["off"], maps["two"]
+    renumbered = [",".join(c[:2] + ["3" if c[2] == "2" else c[2]] + c[3:])
+                  for c in (line.split(",") for line in two_cells)]
+    check(off_status == 0 and off_cells == renumbered and any(c.split(",")[2] == "3" for c in off_cells),
+          f"the map with a sector off: {off_cells[:3]} against {renumbered[:3]}")
+    check(off_summary == two_summary[:-1] + ["  antenne 2 : eteinte", two_summary[-1].replace("antenne 2", "antenne 3")],
+          f"the summary with a sector off: {off_summary} against {two_summary}")
+    rows = run([couverture, "points", off, "--mobile", "1,1,0"]).stdout.decode().splitlines()
+    check([r.split(",")[4] for r in rows[1:]] == ["1", "3"], f"points with a sector off: {rows}")
+    every = written("every.txt", lambda i, line: line.rstrip("\n") + " eteinte\n" if i in sites else line)
+    other = written("other.txt", lambda i, line: line.rstrip("\n") + " eteint\n" if i == sites[1] else line)
+    for args, said in [
+            (["carte", every, "-o", os.path.join(folder, "every.svg")], f"couverture: {every}: toutes les antennes sont eteintes\n"),
+            (["points", every, "--mobile", "1,1,0"], f"couverture: {every}: toutes les antennes sont eteintes\n"),
+            (["points", other, "--mobile", "1,1,0"],
+             f"couverture: {other}:{sites[1] + 1}: 10 champs attendus (x y z azimut tilt frequence puissance "
+             "perte fichier numero), 11 lus\n")]:
+        got = run([couverture] + args)
+        check(got.returncode == 1 and got.stdout == b"" and got.stderr.decode() == said,
+              f"{args[:1]}: {got.returncode} {got.stderr!r}")
+    check(not os.path.exists(os.path.join(folder, "every.svg")), "a map of no antenna written")
 
 
 if __name__ == "__main__":

@@ -50,7 +50,8 @@ class InputLines : public testing::Test {
     const auto antennas = readAntennas(path, err, model);
     if (antennas) return "";
     std::string message = err.str();
-    if (message.rfind(path + ":1: ", 0) == 0) message.erase(0, path.size() + 4);
+    const std::string where = "couverture: " + path + ":1: ";
+    if (message.rfind(where, 0) == 0) message.erase(0, where.size());
     for (std::size_t at; (at = message.find(dir_.path().string())) != std::string::npos;)
       message.replace(at, dir_.path().string().size(), "DIR");
     return message;
@@ -96,7 +97,7 @@ TEST_F(InputLines, TheLineShowsItsSeparator) {
     const auto mobiles = readMobiles(path, {}, *none, err);
     if (c.message) {
       EXPECT_FALSE(mobiles);
-      EXPECT_EQ(err.str(), path + ":1: " + c.message + "\n");
+      EXPECT_EQ(err.str(), "couverture: " + path + ":1: " + c.message + "\n");
       continue;
     }
     ASSERT_TRUE(mobiles) << err.str();

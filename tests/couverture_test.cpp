@@ -90,11 +90,11 @@ TEST_F(CouvertureInputs, EachBadAntennaLineIsNamed) {
     EXPECT_FALSE(readAntennas(path, err));
     std::string message = c.message;
     if (const auto at = message.find("DIR"); at != std::string::npos) message.replace(at, 3, dir);
-    EXPECT_EQ(err.str(), path + ":2: " + message + "\n");
+    EXPECT_EQ(err.str(), "couverture: " + path + ":2: " + message + "\n");
   }
   std::ostringstream err;
   EXPECT_FALSE(readAntennas(write("vide_de_lignes.txt", "# rien\n\n"), err));
-  EXPECT_EQ(err.str(), dir_ / "vide_de_lignes.txt" + ": aucune antenne\n");
+  EXPECT_EQ(err.str(), "couverture: " + dir_ / "vide_de_lignes.txt" + ": aucune antenne\n");
 }
 
 TEST_F(CouvertureInputs, MobileLines) {
@@ -120,7 +120,7 @@ TEST_F(CouvertureInputs, MobileLines) {
   std::ostringstream errors;
   EXPECT_FALSE(readMobiles("-", {}, *input, errors));
   EXPECT_EQ(errors.str(),
-            "entree standard:2: 3 champs (x y z) ou 5 champs (x y z gain perte) attendus, 2 lus\n");
+            "couverture: entree standard:2: 3 champs (x y z) ou 5 champs (x y z gain perte) attendus, 2 lus\n");
 }
 
 TEST(CouvertureGrid, CellsAndCentres) {

@@ -117,7 +117,7 @@ def main():
                 args.append(name)
             refused = run(args, input=long_line)
             check(refused.returncode == 1 and refused.stdout == b"" and
-                  refused.stderr.decode() == f"{name}:1: ligne de plus de 4096 caracteres\n",
+                  refused.stderr.decode() == f"couverture: {name}:1: ligne de plus de 4096 caracteres\n",
                   f"a 5000-character line from {name}: {refused.returncode} {refused.stderr!r}")
 
         # More than the reader's 64 KiB buffer, CR LF ended: every byte
@@ -136,7 +136,7 @@ def main():
                       "--z", "0.0015"]):
             refused = run([couverture] + args, input=b"1 1 0.0015\n")
             check(refused.returncode == 1 and refused.stderr.decode() ==
-                  f"{ground}:2: hata-urbain n'a pas de valeur a une hauteur de l'antenne de 0 m "
+                  f"couverture: {ground}:2: hata-urbain n'a pas de valeur a une hauteur de l'antenne de 0 m "
                   "(domaine de validite : 30 a 200 m)\n", f"{args[0]} on the ground: {refused.stderr!r}")
         said = run([couverture, "points", site, "--modele", "hata-urbain"],
                    input=b"1 1 0\n2 2 0.0015\n-2 1 -0.001\n")
@@ -213,7 +213,7 @@ def main():
             f.write("0 0 0.03 120 -2 900 20 3 court 1\n")
         short = run([couverture, "points", site], input=b"1 1 0\n")
         check(short.returncode == 1 and short.stderr.decode() ==
-              f"{site}:1: le bloc de l'antenne 1 de « {folder}/court.txt » s'arrete apres 29 "
+              f"couverture: {site}:1: le bloc de l'antenne 1 de « {folder}/court.txt » s'arrete apres 29 "
               "lignes sur 742 : il y manque le tableau horizontal a partir de l'angle 9 et le "
               "tableau vertical\n", f"cut-short block: {short.returncode} {short.stderr!r}")
         outputs_and_words(couverture, folder, check)

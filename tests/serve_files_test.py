@@ -81,12 +81,14 @@ def check_downloads(server, couverture, origin, name, sites, options, args, eart
     if status != 200:
         return None
     # x and y as sent: doubles on the earth, the float a line keeps on the plane.
-    lines = [line.split() for line in text.decode().splitlines() if not line.startswith("#")]
-    on = [s for s in sites if s.get("actif", True)]
+    # Every site in its place, those switched off ending with "eteinte".
+    lines = [line.split() for line in text.decode().splitlines() if line and not line.startswith("#")]
     same = (lambda a, b: float(a) == b) if earth else (lambda a, b: float32(float(a)) == float32(b))
-    check(len(lines) == len(on) and all(same(line[0], s["x"]) and same(line[1], s["y"])
-                                        and line[8] == s["fichier"] for line, s in zip(lines, on)),
-          f"antennes: {text!r} against {on}")
+    check(len(lines) == len(sites) and all(same(line[0], s["x"]) and same(line[1], s["y"])
+                                           and line[8] == s["fichier"]
+                                           and line[10:] == ([] if s.get("actif", True) else ["eteinte"])
+                                           for line, s in zip(lines, sites)),
+          f"antennes: {text!r} against {sites}")
     saved = origin + "-saved"
     saved_folder(origin, saved, name, text)
     stem = os.path.splitext(name)[0]
@@ -153,10 +155,26 @@ def check_cells(server, couverture, saved, name, sites, options, points_args, po
         if profil_args is None:
             check(cell["profil"] is None, f"cell {point}: a profile on the plane")
             continue
-        drawn = run([couverture, "profil", name, "--mobile", cell["mobile"], "--antenne", str(chosen + 1),
+        antenna = cell["lignes"][chosen][cell["entetes"].index("antenne")]
+        drawn = run([couverture, "profil", name, "--mobile", cell["mobile"], "--antenne", antenna,
                      "-o", "p.svg"] + profil_args, cwd=saved)
         check(drawn.returncode == 0 and cell["profil"] == read(os.path.join(saved, "p.svg")).decode(),
               f"cell {point}: profile against profil {drawn.stderr!r}")
+
+
+def check_switched_off(server, couverture, saved, sites, options):
+    """The map's numbers those of ANTENNES, a site switched off among
+    them; a server on the saved file gives it back switched off."""
+    on = [s.get("actif", True) for s in sites]
+    status, _, answer = server.ask("/api/carte", {"sites": sites, "options": options})
+    counts = answer["decompte"]["par_antenne"] if status == 200 else []
+    check(len(counts) == len(sites) and all(c == 0 for c, o in zip(counts, on) if not o)
+          and all(f"antenne {i + 1} : eteinte" in answer["resume"] for i, o in enumerate(on) if not o),
+          f"switched off: {status} {counts} {answer.get('resume')}")
+    again = Server(couverture, saved, "sites.txt", ["--pas", "0.1"])
+    status, _, state = again.ask("/api/etat") if again.port else (0, {}, {})
+    check(status == 200 and [s["actif"] for s in state["sites"]] == on, f"saved state: {status} {state}")
+    again.end()
 
 
 def check_refusals(server, sites, earth):
@@ -276,6 +294,7 @@ def main():
             if saved:
                 check_cells(server, couverture, saved, "sites.txt", changed, options, [],
                             ([1.5, -0.8], [0.25, 0.5], [-3.0, 2.0]))
+                check_switched_off(server, couverture, saved, changed, options)
             # Another model and back half: the cells and files are theirs.
             remodelled = dict(options, modele="hata-urbain", arriere="azimut")
             chosen = ["--modele", "hata-urbain", "--arriere", "azimut"]

@@ -15,6 +15,7 @@ import csv
 import io
 import math
 import os
+import re
 import shutil
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -211,7 +212,7 @@ def site_errors(cv, ridge, ridge_site, swapped, off_tile, path, write):
          " km de l'origine du repere (300 km au plus) ; latitude et longitude inversees ?"),
         # A latitude beyond 90 whose pair reads as a latitude: swapped too.
         (["points", write("lon.txt", "95.5 45.5 0.03 90 0 900 20 3 exemple 1\n"), "--geo"], 1,
-         f"{path('lon.txt')}:1: latitude 95.5 hors de [-90, 90], « 95.5 45.5 » lu"
+         f"couverture: {path('lon.txt')}:1: latitude 95.5 hors de [-90, 90], « 95.5 45.5 » lu"
          " ; latitude et longitude inversees ?", ""),
         # Off the tile (5 to 6 E), not swapped: no question.
         (["profil", ridge_site, "--geo", "--terrain", ridge, "--mobile", "45.5,6.4,0.002", "-o",
@@ -298,6 +299,57 @@ def terrain_folder(cv, ridge, ridge_site, path, folder):
               and not os.path.exists(path("sur_entree.svg")),
               f"{args[-2:]}: {result.returncode} {result.stderr!r}")
     shutil.rmtree(tiles)
+
+
+def relief_edges_km(origin):
+    """data/relief.tif's eastern and northern edges (its outer samples'
+    centres, 5.3325 E and 45.333333 N) in the frame centred on origin,
+    through GDAL's PROJ: the least x of the eastern one and the least y of
+    the northern one over the map's span."""
+    geographic = osr.SpatialReference()
+    geographic.ImportFromEPSG(4326)
+    geographic.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    frame = osr.SpatialReference()
+    frame.ImportFromProj4(f"+proj=aeqd +lat_0={origin[0]} +lon_0={origin[1]} +datum=WGS84 +units=m")
+    to_frame = osr.CoordinateTransformation(geographic, frame)
+    east = min(to_frame.TransformPoint(5.3325, 45.25 + i / 1200)[0] for i in range(101))
+    north = min(to_frame.TransformPoint(5.2 + i / 600, 45.333333333333336)[1] for i in range(81))
+    return east / 1000, north / 1000
+
+
+def default_zone_on_relief(cv, source, path, write):
+    """A site 3.7 km from data/relief.tif's northern edge and 2.5 km from
+    its eastern one: the default zone, 5 km about it, is cut to the DEM in
+    whole cells of its step, 0.01 km, and said; the map is that of the zone
+    said; a zone given that leaves the DEM is refused with its extent."""
+    relief = os.path.join(source, "data", "relief.tif")
+    site = write("near_edge.txt", "45.3 5.3 0.03 45 0 900 20 3 exemple 1\n")
+    east, north = relief_edges_km((45.3, 5.3))
+    # The frame is centred on the site: cells of 0.01 km from -5 km, the
+    # last kept whose centre lies 2 m within the edge (1 m more than the
+    # region read about the centres).
+    last_column = math.floor((east - 0.002 + 5) / 0.01 - 0.5)
+    last_row_from_south = math.floor((north - 0.002 + 5) / 0.01 - 0.5)
+    x_max, y_max = -5 + (last_column + 1) * 0.01, -5 + (last_row_from_south + 1) * 0.01
+    check((round(x_max, 6), round(y_max, 6)) == (2.55, 3.7), f"relief's edges {east}, {north} km")
+    said = (f"couverture: la zone par defaut sort du MNT « {relief} » : coupee a --zone "
+            f"-5,{x_max:.10g},-5,{y_max:.10g} --pas 0.01 (km)\n")
+    common = ["--geo", "--terrain", relief, "--z", "0.0015"]
+    cut = cv("carte", site, *common, "-o", path("cut.svg"), "--grille", path("cut.csv"))
+    check(cut.returncode == 0 and cut.stderr.decode() == said, f"the cut zone: {cut.stderr!r}")
+    given = cv("carte", site, *common, "--zone", f"-5,{x_max:.10g},-5,{y_max:.10g}", "--pas", "0.01",
+               "-o", path("given.svg"), "--grille", path("given.csv"))
+    check(given.returncode == 0 and given.stderr == b"" and given.stdout == cut.stdout
+          and all(open(path(f"cut.{e}"), "rb").read() == open(path(f"given.{e}"), "rb").read()
+                  for e in ("svg", "csv")), f"the zone said draws the same map: {given.stderr!r}")
+    refused = cv("carte", site, *common, "--zone", "-5,5,-5,5", "-o", path("out.svg"))
+    found = re.search(r"la zone en sort au coin nord-ouest .* ; etendue du MNT : x de (\S+) a (\S+) km, "
+                      r"y de (\S+) a (\S+) km\n$", refused.stderr.decode())
+    # Within the edges by at most the 10 m of the extent's lattice and
+    # rounding, and the margin.
+    check(refused.returncode == 1 and found and 0 < east - float(found.group(2)) < 0.03
+          and 0 < north - float(found.group(4)) < 0.03 and not os.path.exists(path("out.svg")),
+          f"a zone off the DEM: {refused.returncode} {refused.stderr!r}")
 
 
 def main():
@@ -690,6 +742,7 @@ def main():
                   f"{args[2:]}: an output was written")
             check(not any(".tmp-" in n for n in os.listdir(folder)), f"{args[2:]}: a temporary left")
         site_errors(cv, ridge, ridge_site, swapped, off_tile, path, write)
+        default_zone_on_relief(cv, source, path, write)
         terrain_folder(cv, ridge, ridge_site, path, folder)
 
         # A void in points: the row is undefined, said once, in the

@@ -1,18 +1,23 @@
 #include "couverture/carte.h"
 
+#include <algorithm>
+#include <functional>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "console/command_line.h"
 #include "console/format.h"
 #include "coverage/map_run.h"
 #include "couverture/itm_options.h"
+#include "couverture/carte_zone.h"
 #include "couverture/map_files.h"
 #include "couverture/points.h"
 #include "couverture/progress.h"
 #include "outputs/aeqd_corners.h"
 #include "outputs/map_writers.h"
 #include "platform/output_plan.h"
+#include "sites/coordinates_text.h"
 #include "sites/message_text.h"
 #include "sites/validity.h"
 
@@ -29,19 +34,28 @@ struct GroundSummary {
   std::string model;             // "itm" when it counts
   std::string parameters;        // the ITM line, under itm
   const UndefinedPaths* paths = nullptr;  // the pairs without a value, by antenna
+  // The number of each antenna the run computed, from 1 (those switched
+  // on); none when every antenna is on.
+  const std::vector<std::uint16_t>* numbers = nullptr;
 };
+
+// An antenna's number from 1, of its index in the run.
+std::size_t numberOf(const GroundSummary& ground, std::size_t a) {
+  return ground.numbers ? (*ground.numbers)[a] : a + 1;
+}
 
 // Under the undefined cells, the pairs without a value by antenna and
 // reason, and the cells that took another antenna's value: nothing when
 // every pair has one.
-void writeUndefinedPairs(std::ostream& out, const UndefinedPaths& paths) {
+void writeUndefinedPairs(std::ostream& out, const UndefinedPaths& paths,
+                         const GroundSummary& ground) {
   const std::vector<UndefinedCounts>& byAntenna = paths.byAntenna();
   for (std::size_t a = 0; a < byAntenna.size(); ++a)
     for (std::size_t reason = 0; reason <= UndefinedCounts::kReasons; ++reason) {
       const std::uint64_t n =
           reason == 0 ? byAntenna[a].voids : byAntenna[a].itmReasons[reason - 1];
       if (n > 0)
-        out << "  antenne " << a + 1 << " : " << counted(n, "trajet", "trajets")
+        out << "  antenne " << numberOf(ground, a) << " : " << counted(n, "trajet", "trajets")
             << " sans valeur (" << undefinedReason(reason) << ")\n";
     }
   if (paths.servedWithout() > 0)
@@ -50,8 +64,19 @@ void writeUndefinedPairs(std::ostream& out, const UndefinedPaths& paths) {
         << (paths.all().total() == 1 ? "ce trajet" : "ces trajets") << '\n';
 }
 
+// The cells each antenna serves, or that it is switched off.
+void writeByAntenna(std::ostream& out, const MapTally& tally,
+                    const std::vector<SiteAntenna>& antennas,
+                    const std::function<std::string(std::uint64_t)>& share) {
+  for (std::size_t a = 0; a < tally.coveredBy.size(); ++a)
+    out << "  antenne " << a + 1 << " : "
+        << (a < antennas.size() && antennas[a].off ? std::string(kSwitchedOff)
+                                                   : share(tally.coveredBy[a]))
+        << '\n';
+}
+
 void writeSummary(std::ostream& out, const Grid& grid, const MapTally& tally, double threshold,
-                  const GroundSummary& ground) {
+                  const GroundSummary& ground, const std::vector<SiteAntenna>& antennas) {
   const double cellArea = grid.step * grid.step;
   auto share = [&](std::uint64_t n) {
     // No cell has no area, even where a cell's own is beyond a double.
@@ -70,12 +95,11 @@ void writeSummary(std::ostream& out, const Grid& grid, const MapTally& tally, do
     out << ')';
   }
   out << '\n';
-  if (ground.paths) writeUndefinedPairs(out, *ground.paths);
+  if (ground.paths) writeUndefinedPairs(out, *ground.paths, ground);
   if (!ground.parameters.empty()) out << ground.parameters << '\n';
   if (ground.visibility) {
     out << "Visibilite : " << share(tally.covered) << " en vue d'au moins une antenne\n";
-    for (std::size_t a = 0; a < tally.coveredBy.size(); ++a)
-      out << "  antenne " << a + 1 << " : " << share(tally.coveredBy[a]) << '\n';
+    writeByAntenna(out, tally, antennas, share);
     return;
   }
   if (tally.undefined == tally.cells)
@@ -83,8 +107,7 @@ void writeSummary(std::ostream& out, const Grid& grid, const MapTally& tally, do
   else
     out << format("Puissance : de %.2f a %.2f dBm\n", double{tally.lowest}, double{tally.highest});
   out << "Seuil " << format("%g", threshold) << " dBm : " << share(tally.covered) << '\n';
-  for (std::size_t a = 0; a < tally.coveredBy.size(); ++a)
-    out << "  antenne " << a + 1 << " : " << share(tally.coveredBy[a]) << '\n';
+  writeByAntenna(out, tally, antennas, share);
 }
 
 // The box of the cells' centres.
@@ -98,13 +121,35 @@ Zone cellCentres(const Grid& grid) {
 struct MapInputs {
   std::optional<SiteFrame> sites;  // in the earth's coordinates
   const SiteFrame* givenSites = nullptr;  // of sites already read, in their place
-  std::vector<SiteAntenna> antennas;
+  std::vector<SiteAntenna> antennas;  // every one, switched off or not
+  // Those switched on, which the run computes, and the number of each
+  // from 1; both empty when every antenna is on, the run then computing
+  // antennas.
+  std::vector<SiteAntenna> working;
+  std::vector<std::uint16_t> numbers;
   std::optional<Grid> grid;
   std::optional<Ground> loaded;   // read for this map
+  std::uint32_t coarser = 1;      // the preview's
+  std::optional<CutZone> cut;     // the default zone cut to the ground
   Ground* ground = nullptr;       // loaded, or the given ground
   GroundMap groundMap;
   const Frame* earth() const {
     return sites ? sites->frame() : givenSites ? givenSites->frame() : nullptr;
+  }
+  bool someOff = false;
+  const std::vector<SiteAntenna>& computed() const { return someOff ? working : antennas; }
+  // Those switched on set apart when some are off.
+  void setWorking() {
+    working.clear();
+    numbers.clear();
+    someOff = std::any_of(antennas.begin(), antennas.end(),
+                          [](const SiteAntenna& site) { return site.off; });
+    if (!someOff) return;
+    for (std::size_t a = 0; a < antennas.size(); ++a)
+      if (!antennas[a].off) {
+        working.push_back(antennas[a]);
+        numbers.push_back(static_cast<std::uint16_t>(a + 1));
+      }
   }
 };
 
@@ -132,17 +177,15 @@ struct GivenSites {
   KeptMap* kept = nullptr;    // the ground and the figures kept between maps
 };
 
-// The grid of the options' zone and step, or a preview coarser times its
-// step; a status other than 0 when it gives none.
-int makeMapGrid(const MapOptions& options, MapInputs& inputs, std::uint32_t coarser,
-                std::ostream& err) {
+// The grid of a zone and step, or a preview coarser times its step; a
+// status other than 0 when it gives none.
+int gridOf(const Zone& zone, double step, MapInputs& inputs, std::ostream& err) {
   std::string reason;
-  const Zone zone = options.zone.value_or(defaultZone(inputs.antennas));
-  inputs.grid = makeGrid(zone, options.step.value_or((zone.xMax - zone.xMin) / 1000), reason);
-  if (inputs.grid && coarser > 1) {
+  inputs.grid = makeGrid(zone, step, reason);
+  if (inputs.grid && inputs.coarser > 1) {
     MapRequest preview;
     preview.grid = *inputs.grid;
-    preview.coarser = coarser;
+    preview.coarser = inputs.coarser;
     inputs.grid = mapGrid(preview, reason);
   }
   if (!inputs.grid) {
@@ -152,12 +195,32 @@ int makeMapGrid(const MapOptions& options, MapInputs& inputs, std::uint32_t coar
   return 0;
 }
 
+// The zone the options give, by default the antennas' box widened.
+Zone mapZone(const MapOptions& options, const MapInputs& inputs) {
+  return options.zone.value_or(defaultZone(inputs.antennas));
+}
+
+// The step the options give, by default the zone's width over 1000.
+double mapStep(const MapOptions& options, const Zone& zone) {
+  return options.step.value_or((zone.xMax - zone.xMin) / 1000);
+}
+
+// The grid of the options' zone and step, or a preview coarser times its
+// step; a status other than 0 when it gives none.
+int makeMapGrid(const MapOptions& options, MapInputs& inputs, std::uint32_t coarser,
+                std::ostream& err) {
+  inputs.coarser = coarser;
+  const Zone zone = mapZone(options, inputs);
+  return gridOf(zone, mapStep(options, zone), inputs, err);
+}
+
 // The antennas and the grid; a status other than 0 when they cannot be had.
 int readSites(const std::string& antennasPath, const MapOptions& options, MapInputs& inputs,
               std::ostream& err, const GivenSites& given = {}) {
   std::string reason;
   if (given.antennas) {
     inputs.antennas = *given.antennas;
+    inputs.setWorking();
     inputs.givenSites = given.sites;
     return makeMapGrid(options, inputs, given.coarser, err);
   }
@@ -178,6 +241,7 @@ int readSites(const std::string& antennasPath, const MapOptions& options, MapInp
     return 1;
   }
   inputs.antennas = std::move(*antennas);
+  inputs.setWorking();
   return makeMapGrid(options, inputs, given.coarser, err);
 }
 
@@ -209,7 +273,7 @@ int prepareGroundMap(const MapOptions& options, MapInputs& inputs, std::ostream&
   map.ground = inputs.ground;
   const itm::Parameters* itmRun = options.terrainModel == TerrainModel::Itm ? &options.itm : nullptr;
   map.itm = itmRun;
-  for (const SiteAntenna& site : inputs.antennas)
+  for (const SiteAntenna& site : inputs.computed())
     map.antennas.push_back(groundAntenna(site, *inputs.ground, itmRun));
   map.request.choices = options.choices;
   map.request.model = options.terrainModel;
@@ -219,7 +283,7 @@ int prepareGroundMap(const MapOptions& options, MapInputs& inputs, std::ostream&
   if (options.visibility || options.terrainModel != TerrainModel::None) {
     std::string reason;
     const std::optional<std::size_t> longest =
-        longestProfile(*inputs.ground, inputs.antennas, cellCentres(*inputs.grid), reason);
+        longestProfile(*inputs.ground, inputs.computed(), cellCentres(*inputs.grid), reason);
     if (!longest) {
       err << "couverture: --pas-profil : " << reason << '\n';
       return 1;
@@ -227,6 +291,48 @@ int prepareGroundMap(const MapOptions& options, MapInputs& inputs, std::ostream&
     map.longestProfile = *longest;
   }
   return 0;
+}
+
+// Without --zone, the default zone cut in whole cells to the DEM's
+// extent, said on err; the grid made again of it.  Its figures as the
+// message gives them, so that the zone typed back draws the same map.
+int cutToGround(const MapOptions& options, MapInputs& inputs, const Dem& dem,
+                const CrsTransform& toDem, std::ostream& err) {
+  const Zone zone = mapZone(options, inputs);
+  const double step = mapStep(options, zone);
+  const std::optional<Zone> cut = zoneOnGround(dem, *inputs.earth(), toDem, zone, step);
+  if (!cut || (cut->xMin == zone.xMin && cut->xMax == zone.xMax && cut->yMin == zone.yMin &&
+               cut->yMax == zone.yMax))
+    return 0;
+  const auto typed = [](double km) { return format("%.10g", km + 0.0); };
+  const std::string zoneText = typed(cut->xMin) + ',' + typed(cut->xMax) + ',' +
+                               typed(cut->yMin) + ',' + typed(cut->yMax);
+  const std::optional<std::vector<double>> read = commaSeparatedNumbers(zoneText, 4);
+  if (!read) return 0;
+  const Zone shown{(*read)[0], (*read)[1], (*read)[2], (*read)[3]};
+  err << "couverture: la zone par defaut sort du MNT « " << dem.name()
+      << " » : coupee a --zone " << zoneText << " --pas " << shortestDouble(step) << " (km)\n";
+  inputs.cut = CutZone{shown, step};
+  return gridOf(shown, step, inputs, err);
+}
+
+// The ground's samples under the box, read (or cut from those kept) as
+// loadRegion reads them; a zone that leaves the DEM refused with its
+// extent, on err.
+std::optional<TerrainRegion> groundRegion(const Dem& dem, const MapInputs& inputs, FrameBox box,
+                                          const std::vector<NamedPoint>& named,
+                                          const std::shared_ptr<const CrsTransform>& toDem,
+                                          const TerrainRegion* samples, std::ostream& err) {
+  std::ostringstream said;
+  std::optional<TerrainRegion> region =
+      loadRegion(dem, *inputs.earth(), box, named, said, nullptr, samples, toDem);
+  std::string text = said.str();
+  if (!region && toDem && text.find(" : la zone en sort ") != std::string::npos &&
+      !text.empty() && text.back() == '\n')
+    if (const std::optional<std::string> extent = groundExtentText(dem, *inputs.earth(), *toDem))
+      text.insert(text.size() - 1, *extent);
+  err << text;
+  return region;
 }
 
 // On the earth, the sites and the zone within the frame's range; over
@@ -237,24 +343,43 @@ int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err,
   const std::vector<NamedPoint> named = namedSites(inputs.antennas);
   if (!zoneWithinRange(named, inputs.grid->zone, err)) return kUsageStatus;
   if (!options.terrain.terrain()) return 0;
+  std::optional<Dem> opened;
+  const bool keptGround = kept && kept->ground;
+  std::shared_ptr<const CrsTransform> toDem = keptGround ? kept->toDem : nullptr;
+  if (!keptGround) {
+    std::string problem;
+    opened = Dem::open(options.terrain.dems, problem);
+    if (!opened) {
+      err << "couverture: " << problem << '\n';
+      return 1;
+    }
+  }
+  const Dem& dem = keptGround ? kept->ground->dem : *opened;
+  if (!toDem) {
+    // Without one, the region makes its own and says why it cannot.
+    std::string unused;
+    if (std::optional<CrsTransform> made = dem.transformFrom(*inputs.earth(), unused))
+      toDem = std::make_shared<const CrsTransform>(std::move(*made));
+  }
+  if (!options.zone && toDem)
+    if (const int status = cutToGround(options, inputs, dem, *toDem, err)) return status;
   // The cells' centres, the last row's and column's of which may pass the
   // zone by half a cell.
   const Zone cells = cellCentres(*inputs.grid);
   std::vector<NamedPoint> box = named;
   box.push_back({"", {cells.xMin, cells.yMin}});
   box.push_back({"", {cells.xMax, cells.yMax}});
-  if (kept && kept->ground) {
+  std::optional<TerrainRegion> region = groundRegion(
+      dem, inputs, boxOf(box), named, toDem, keptGround ? kept->samples : nullptr, err);
+  if (!region) return 1;
+  const double stepM = options.terrain.profileStepM.value_or(region->northSouthSpacingM());
+  if (keptGround) {
     // The region of the map's box, as carte reads it, from the samples kept.
-    std::optional<TerrainRegion> region =
-        loadRegion(kept->ground->dem, *inputs.earth(), boxOf(box), named, err, nullptr,
-                   kept->samples, kept->toDem);
-    if (!region) return 1;
-    kept->ground->stepM = options.terrain.profileStepM.value_or(region->northSouthSpacingM());
+    kept->ground->stepM = stepM;
     kept->ground->region = std::move(*region);
     inputs.ground = kept->ground;
   } else {
-    inputs.loaded = loadGround(options.terrain, *inputs.earth(), boxOf(box), named, err);
-    if (!inputs.loaded) return 1;
+    inputs.loaded = Ground{std::move(*opened), std::move(*region), options.terrain.k, stepM};
     inputs.ground = &*inputs.loaded;
   }
   return prepareGroundMap(options, inputs, err);
@@ -336,7 +461,7 @@ MapLook mapLook(const std::string& antennasPath, const MapOptions& options,
 
 MapRequest mapRequest(const MapOptions& options, const MapInputs& inputs) {
   MapRequest request;
-  request.antennas = &inputs.antennas;
+  request.antennas = &inputs.computed();
   request.grid = *inputs.grid;
   request.mobile = options.mobile;
   request.choices = options.choices;
@@ -356,6 +481,7 @@ GroundSummary groundSummary(const MapOptions& options, const MapInputs& inputs,
     ground.parameters = itmSummary(options.itm);
   }
   if (inputs.ground) ground.paths = &result.undefined;
+  if (inputs.someOff) ground.numbers = &inputs.numbers;
   return ground;
 }
 
@@ -368,7 +494,18 @@ std::optional<MapResult> computeMap(const MapOptions& options, const MapInputs& 
   MapControl control;
   control.cancel = cancel;
   control.progress = [&](std::uint32_t rows) { progress.update(rows); };
-  const MapRowTaker take = [&](const MapRow& row) {
+  // With antennas switched off, each cell's best antenna by its number
+  // in ANTENNES rather than among those computed.
+  std::vector<Cell> numbered(inputs.someOff ? inputs.grid->width : 0);
+  const MapRowTaker take = [&](const MapRow& given) {
+    MapRow row = given;
+    if (inputs.someOff) {
+      for (std::uint32_t i = 0; i < inputs.grid->width; ++i) {
+        numbered[i] = given.cells[i];
+        if (numbered[i].antenna != 0) numbered[i].antenna = inputs.numbers[numbered[i].antenna - 1u];
+      }
+      row.cells = numbered.data();
+    }
     writers.take(row);
     if (kept && kept->rows) kept->rows(row);
   };
@@ -376,6 +513,12 @@ std::optional<MapResult> computeMap(const MapOptions& options, const MapInputs& 
                                            : runMap(mapRequest(options, inputs), take, control);
   progress.finish();
   if (result.cancelled) return std::nullopt;
+  if (inputs.someOff) {
+    std::vector<std::uint64_t> byNumber(inputs.antennas.size(), 0);
+    for (std::size_t a = 0; a < result.tally.coveredBy.size(); ++a)
+      byNumber[inputs.numbers[a] - 1u] = result.tally.coveredBy[a];
+    result.tally.coveredBy = std::move(byNumber);
+  }
   if (!result.threadFailure.empty()) {
     // The outputs' temporaries go with their destructors.
     err << "couverture: fil de calcul impossible a lancer (" << result.threadFailure
@@ -396,6 +539,11 @@ int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDest
   if (!mobileHeightValid(options, err)) return kUsageStatus;
   MapInputs inputs;
   if (const int status = readSites(antennasPath, options, inputs, err, given)) return status;
+  if (inputs.someOff && inputs.working.empty()) {
+    // A map of no antenna would be undefined everywhere.
+    err << "couverture: " << antennasPath << ": toutes les antennes sont eteintes\n";
+    return 1;
+  }
   if (const int status = readGround(options, inputs, err, given.kept)) return status;
   if (files && !outputsApart(antennasPath, options, inputs, err)) return kUsageStatus;
   if (!onto.open(options, err)) return 1;
@@ -415,7 +563,7 @@ int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDest
   if (given.tally) *given.tally = result->tally;
   if (given.kept) given.kept->grid = *inputs.grid;
   writeSummary(out, *inputs.grid, result->tally, options.threshold,
-               groundSummary(options, inputs, *result));
+               groundSummary(options, inputs, *result), inputs.antennas);
   return 0;
 }
 
@@ -437,7 +585,7 @@ std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const M
 
 int readMapSites(const std::string& antennasPath, const MapOptions& options,
                  std::vector<SiteAntenna>& antennas, std::optional<SiteFrame>& sites,
-                 std::ostream& err, std::optional<Ground>* ground) {
+                 std::ostream& err, std::optional<Ground>* ground, std::optional<CutZone>* cut) {
   if (!mobileHeightValid(options, err)) return kUsageStatus;
   MapInputs inputs;
   if (const int status = readSites(antennasPath, options, inputs, err)) return status;
@@ -445,6 +593,7 @@ int readMapSites(const std::string& antennasPath, const MapOptions& options,
   antennas = inputs.antennas;
   sites = std::move(inputs.sites);
   if (ground) *ground = std::move(inputs.loaded);
+  if (cut) *cut = inputs.cut;
   return 0;
 }
 

@@ -68,12 +68,21 @@ struct KeptMap {
   std::optional<Grid> grid;  // the last map's, once drawn
 };
 
+// Without --zone over the ground, the default zone as cut to the DEM's
+// extent, and the step of the zone it was cut from.
+struct CutZone {
+  Zone zone;
+  double step = 0;  // km
+};
+
 // What a map reads of ANTENNES, its pattern files and the ground, with
 // drawMap's messages and statuses: the antennas, status 0, or the status
-// drawMap would end with; on the earth, sites is their frame.
+// drawMap would end with; on the earth, sites is their frame; the zone
+// cut to the ground in cut, when it was.
 int readMapSites(const std::string& antennasPath, const MapOptions& options,
                  std::vector<SiteAntenna>& antennas, std::optional<SiteFrame>& sites,
-                 std::ostream& err, std::optional<Ground>* ground = nullptr);
+                 std::ostream& err, std::optional<Ground>* ground = nullptr,
+                 std::optional<CutZone>* cut = nullptr);
 
 // drawMapInMemory of these antennas in place of those of ANTENNES (still
 // named in the title), in the frame of sites (readMapSites'), or of its

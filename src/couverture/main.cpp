@@ -308,6 +308,12 @@ std::optional<int> readPointsAntennas(PointsRun& run) {
   run.antennas = liaison::readAntennas(run.a->positional[0], std::cerr, run.options.choices.model,
                                        run.converting, liaison::terrainHeights(run.options.terrainModel));
   if (!run.antennas) return 1;
+  // Rows of no antenna would be none.
+  if (std::all_of(run.antennas->begin(), run.antennas->end(),
+                  [](const liaison::SiteAntenna& site) { return site.off; })) {
+    std::cerr << "couverture: " << run.a->positional[0] << ": toutes les antennes sont eteintes\n";
+    return 1;
+  }
   return std::nullopt;
 }
 
@@ -406,7 +412,7 @@ int points(const std::vector<std::string>& arguments) {
 
 // --zone XMIN,XMAX,YMIN,YMAX; the status carte stops with, if it stops
 // there.
-std::optional<int> zoneOption(const Arguments& a, liaison::MapOptions& options) {
+std::optional<int> zoneOption(const Arguments& a, liaison::MapOptions& options, const char* help) {
   if (a.values.count("--zone")) {
     const std::string& text = a.values.at("--zone");
     double bounds[4];
@@ -416,9 +422,9 @@ std::optional<int> zoneOption(const Arguments& a, liaison::MapOptions& options) 
       const std::optional<double> value =
           comma == std::string::npos ? std::nullopt : liaison::wholeDouble(text.substr(at, comma - at));
       if (!value || (k == 3 && text.find(',', at) != std::string::npos))
-        return usage("--zone : XMIN,XMAX,YMIN,YMAX attendu, « " + text + " » lu", kMapHelp);
+        return usage("--zone : XMIN,XMAX,YMIN,YMAX attendu, « " + text + " » lu", help);
       if (!std::isfinite(*value))
-        return usage("--zone : nombres finis attendus, « " + text + " » lu", kMapHelp);
+        return usage("--zone : nombres finis attendus, « " + text + " » lu", help);
       bounds[k] = *value;
       at = comma + 1;
     }
@@ -429,16 +435,17 @@ std::optional<int> zoneOption(const Arguments& a, liaison::MapOptions& options) 
 
 // The outputs of carte against its frame, its ground and --visibilite;
 // the status carte stops with, if they disagree.
-std::optional<int> mapOutputsAgree(const Arguments& a, const liaison::MapOptions& options) {
+std::optional<int> mapOutputsAgree(const Arguments& a, const liaison::MapOptions& options,
+                                   const char* help) {
   // The GIS outputs need the frame on the earth; the ground need not.
   if ((!options.geotiff.empty() || !options.kml.empty()) && !options.terrain.earth())
-    return usage("--geotiff et --kml : --origine LAT,LON ou --geo ou --crs attendu", kMapHelp);
+    return usage("--geotiff et --kml : --origine LAT,LON ou --geo ou --crs attendu", help);
   if (options.visibility && !options.terrain.terrain())
-    return usage("--visibilite : un modele numerique de terrain --terrain MNT attendu", kMapHelp);
+    return usage("--visibilite : un modele numerique de terrain --terrain MNT attendu", help);
   if (options.visibility && !options.kml.empty())
-    return usage("--visibilite et --kml : la cle du KML est celle des puissances", kMapHelp);
+    return usage("--visibilite et --kml : la cle du KML est celle des puissances", help);
   if (options.visibility && a.values.count("--modele"))
-    return usage("--visibilite ne prend pas de --modele", kMapHelp);
+    return usage("--visibilite ne prend pas de --modele", help);
   return std::nullopt;
 }
 
@@ -467,7 +474,7 @@ std::optional<int> readMapOptions(const std::vector<std::string>& arguments, boo
   if (a->values.count("-o")) options.svg = a->values.at("-o");
   if (a->values.count("--png")) options.png = a->values.at("--png");
   if (a->values.count("--grille")) options.grid = a->values.at("--grille");
-  if (const std::optional<int> stop = zoneOption(*a, options)) return *stop;
+  if (const std::optional<int> stop = zoneOption(*a, options, help)) return *stop;
   std::optional<double> threshold;
   if (!liaison::readTerrainOptions(*a, dems, options.terrain, problem) ||
       !separatorOption(*a, options.separator, problem) ||
@@ -483,7 +490,7 @@ std::optional<int> readMapOptions(const std::vector<std::string>& arguments, boo
   if (a->values.count("--geotiff")) options.geotiff = a->values.at("--geotiff");
   if (a->values.count("--kml")) options.kml = a->values.at("--kml");
   options.visibility = a->flags.count("--visibilite") > 0;
-  if (const std::optional<int> stop = mapOutputsAgree(*a, options)) return *stop;
+  if (const std::optional<int> stop = mapOutputsAgree(*a, options, help)) return *stop;
   options.threads = std::max(1u, std::thread::hardware_concurrency());
   if (a->values.count("--fils")) {
     const std::optional<std::int64_t> n = liaison::wholeInteger(a->values.at("--fils"));

@@ -105,6 +105,16 @@ bool unplaced(const PointsOptions& options, std::size_t m) {
   return options.unplaced && (*options.unplaced)[m];
 }
 
+// The best antenna among those switched on: bestAntenna's, or where no
+// power is finite the first one on, whose row --meilleure then keeps.
+std::size_t bestOn(const std::vector<SiteAntenna>& antennas, const std::vector<LinkBudget>& budgets) {
+  const std::size_t best = bestAntenna(budgets);
+  if (!antennas[best].off) return best;
+  std::size_t first = 0;
+  while (first < antennas.size() && antennas[first].off) ++first;
+  return first;
+}
+
 // The rows over the ground: a profile per pair.
 void writeGroundPoints(std::ostream& out, std::ostream& err, const std::vector<SiteAntenna>& antennas,
                        const std::vector<Mobile>& mobiles, const PointsOptions& options) {
@@ -132,7 +142,8 @@ void writeGroundPoints(std::ostream& out, std::ostream& err, const std::vector<S
   for (std::size_t m = 0; m < mobiles.size(); ++m) {
     const Mobile& mobile = mobiles[m];
     for (std::size_t a = 0; a < antennas.size(); ++a) {
-      if (unplaced(options, m)) {
+      // One switched off has no row; undefined, it is never the best.
+      if (unplaced(options, m) || antennas[a].off) {
         pairs[a] = GroundPair{};
         pairs[a].budget = {kNaN, kNaN, kNaN, kNaN, kNaN};
         pairs[a].groundMobileM = kNaN;
@@ -144,10 +155,10 @@ void writeGroundPoints(std::ostream& out, std::ostream& err, const std::vector<S
       budgets[a] = pairs[a].budget;
       undefined.note(pairs[a]);
     }
-    const std::size_t best = bestAntenna(budgets);
+    const std::size_t best = bestOn(antennas, budgets);
     if (options.best) options.best->push_back(best);
     for (std::size_t a = 0; a < antennas.size(); ++a) {
-      if (options.bestOnly && a != best) continue;
+      if ((options.bestOnly && a != best) || antennas[a].off) continue;
       const GroundPair& pair = pairs[a];
       const LinkBudget& budget = pair.budget;
       CsvRow row(out, csv);
@@ -180,7 +191,7 @@ void writePoints(std::ostream& out, std::ostream& err, const std::vector<SiteAnt
   for (std::size_t m = 0; m < mobiles.size(); ++m) {
     const Mobile& mobile = mobiles[m];
     for (std::size_t a = 0; a < antennas.size(); ++a) {
-      if (unplaced(options, m)) {
+      if (unplaced(options, m) || antennas[a].off) {
         budgets[a] = {kNaN, kNaN, kNaN, kNaN, kNaN};
         continue;
       }
@@ -188,10 +199,10 @@ void writePoints(std::ostream& out, std::ostream& err, const std::vector<SiteAnt
       if (checked)
         warnings.check(pathLossInputs(antennas[a].antenna, mobile), m * antennas.size() + a);
     }
-    const std::size_t best = bestAntenna(budgets);
+    const std::size_t best = bestOn(antennas, budgets);
     if (options.best) options.best->push_back(best);
     for (std::size_t a = 0; a < antennas.size(); ++a) {
-      if (options.bestOnly && a != best) continue;
+      if ((options.bestOnly && a != best) || antennas[a].off) continue;
       const LinkBudget& budget = budgets[a];
       CsvRow row(out, csv);
       writeBudget(row, m, mobile, a, budget, options.exact);

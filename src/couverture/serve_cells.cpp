@@ -1,5 +1,6 @@
 #include "couverture/serve_cells.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <sstream>
@@ -284,12 +285,17 @@ PlanAnswer CellPlanner::cell(const PlanRequest& request) {
   Json table = Json::array();
   for (std::size_t i = 1; i < written.size(); ++i) table.push_back(csvFields(written[i]));
   const std::vector<std::string> header = csvFields(written.at(0));
-  const std::optional<std::size_t> chosen = bestRow(header, table, best.at(0));
+  // The best antenna's row: those switched off have none.
+  const std::size_t antenna = best.at(0);
+  const auto rowOfBest = static_cast<std::size_t>(
+      std::count_if(request.sites.begin(), request.sites.begin() + static_cast<std::ptrdiff_t>(antenna),
+                    [](const SiteAntenna& site) { return !site.off; }));
+  const std::optional<std::size_t> chosen = bestRow(header, table, rowOfBest);
   const std::string typed = placed->text + "," + shortest(options.mobile.z);
   Json profile(nullptr);
   if (chosen && !unplaced[0] && f.options.terrain.terrain())
     if (const std::optional<std::string> svg =
-            profileSvg(f, request.sites[*chosen], *chosen, mobile, typed))
+            profileSvg(f, request.sites[antenna], antenna, mobile, typed))
       profile = *svg;
   return {200, jsonText(Json{{"mobile", typed},
                              {"km", {placed->km.x, placed->km.y}},

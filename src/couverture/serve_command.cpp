@@ -115,9 +115,17 @@ int serveMaps(const std::string& antennasPath, const ServeOptions& options, std:
   std::vector<SiteAntenna> antennas;
   std::optional<SiteFrame> sites;
   std::optional<Ground> ground;
-  if (const int status = readMapSites(antennasPath, options.map, antennas, sites, err, &ground))
+  std::optional<CutZone> cut;
+  if (const int status =
+          readMapSites(antennasPath, options.map, antennas, sites, err, &ground, &cut))
     return status;
-  Planning planning(antennasPath, options, std::move(antennas), std::move(sites), std::move(ground));
+  // The zone cut to the ground is the page's, as if given.
+  ServeOptions serving = options;
+  if (cut) {
+    serving.map.zone = cut->zone;
+    serving.map.step = cut->step;
+  }
+  Planning planning(antennasPath, serving, std::move(antennas), std::move(sites), std::move(ground));
   std::string reason;
   if (!planning.open(reason)) {
     err << "couverture: " << reason << '\n';

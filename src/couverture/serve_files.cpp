@@ -7,7 +7,6 @@
 #include "couverture/serve_map.h"
 #include "outputs/kml.h"
 #include "outputs/zip_archive.h"
-#include "sites/antennes_text.h"
 
 namespace liaison {
 
@@ -94,6 +93,12 @@ Downloads::Downloads(std::string antennasPath, const SiteFrame* sites, const Map
     : path_(std::move(antennasPath)), sites_(sites), engine_(engine) {}
 
 bool Downloads::open(const std::string& crs, std::string& reason) {
+  std::optional<AntennesComments> comments = antennesComments(path_);
+  if (!comments) {
+    reason = path_ + ": fichier introuvable ou illisible (fichier ordinaire attendu)";
+    return false;
+  }
+  comments_ = std::move(*comments);
   if (!sites_ || !sites_->frame()) return true;
   downloadSites_ = SiteFrame::create(sites_->coordinates(), crs, sites_->frame()->origin(), reason);
   return downloadSites_.has_value();
@@ -108,7 +113,8 @@ PlanAnswer Downloads::download(const PlanRequest& request) {
   const std::string name = std::filesystem::path(path_).filename().string();
   if (format->extension[0] == '\0') {
     const std::optional<std::string> text =
-        antennesText(request.sites, downloadSites_.has_value(), reason);
+        antennesText(request.sites, sites_ ? sites_->coordinates() : SiteCoordinates::Frame,
+                     &comments_, reason);
     if (!text) return {kUnprocessable, errorJson(reason)};
     return PlanAnswer::attachment(*text, format->contentType, attachmentName(name));
   }

@@ -9,6 +9,7 @@
 #include "couverture/carte.h"
 #include "serve/plan_request.h"
 #include "serve/plan_server.h"
+#include "sites/antennes_text.h"
 
 namespace liaison {
 
@@ -24,8 +25,8 @@ class Downloads {
   Downloads& operator=(const Downloads&) = delete;
 
   // On the earth, the downloads' own converter of the sites' coordinates
-  // (a map may be using the sites'); false with the reason when it
-  // cannot be made.
+  // (a map may be using the sites'); the comments of ANTENNES, which the
+  // downloaded one keeps; false with the reason when either cannot be had.
   bool open(const std::string& crs, std::string& reason);
 
   // The answer of /api/telecharger to a decoded request: the file, with
@@ -38,6 +39,7 @@ class Downloads {
   const MapEngine& engine_;
   std::optional<SiteFrame> downloadSites_;  // the same frame, for the downloads' maps
   std::mutex downloading_;                  // one download's map at a time in it
+  AntennesComments comments_;               // of ANTENNES as the start read it
 };
 
 }  // namespace liaison

@@ -32,7 +32,7 @@ Json siteFields(const SiteAntenna& site, bool doubleCoordinates) {
           {"perte", shownFloat(a.loss)},
           {"fichier", site.patternTyped},
           {"numero", site.patternNumber},
-          {"actif", true},
+          {"actif", !site.off},
           {"km", {shownFloat(a.position.x), shownFloat(a.position.y)}}};
 }
 

@@ -103,6 +103,8 @@ void writeAntennas(std::ostream& out, const Grid& grid, const MapFrame& f,
                    const std::vector<SiteAntenna>& antennas) {
   out << "<g clip-path=\"url(#carte)\">\n";
   for (std::size_t a = 0; a < antennas.size(); ++a) {
+    // One switched off is not on the air: the others keep their numbers.
+    if (antennas[a].off) continue;
     const Antenna& antenna = antennas[a].antenna;
     const double px = f.left + (antenna.position.x - grid.zone.xMin) / grid.step * f.cell;
     const double py = f.top + (grid.zone.yMax - antenna.position.y) / grid.step * f.cell;

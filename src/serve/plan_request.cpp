@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console/format.h"
+#include "sites/antennes_text.h"
 #include "sites/validity.h"
 
 namespace liaison {
@@ -67,8 +68,11 @@ Vector3 position(const Json& fields, float z, const std::string& what, const Pla
     source.typed = shortest(x) + " " + shortest(y);
     return Vector3(x, y, z);
   }
-  const double x = doubleField(required(fields, "x", what), what + ", x");
-  const double y = doubleField(required(fields, "y", what), what + ", y");
+  // As the ANTENNES the planner writes gives them back: its map is that
+  // file's.
+  const SiteCoordinates kind = context.sites->coordinates();
+  const double x = writtenCoordinate(doubleField(required(fields, "x", what), what + ", x"), kind);
+  const double y = writtenCoordinate(doubleField(required(fields, "y", what), what + ", y"), kind);
   source.givenX = x;
   source.givenY = y;
   source.typed = shortestDouble(x) + " " + shortestDouble(y);
@@ -173,12 +177,16 @@ PlanRequest plan(const Json& body, const PlanContext& context, PlanAsk ask) {
     throw Refused{"sites : " + std::to_string(kMostPlanSites) + " antennes au plus, " +
                   std::to_string(sites.size()) + " recues"};
   PlanRequest request;
+  bool someActive = false;
   for (std::size_t i = 0; i < sites.size(); ++i) {
     bool active = true;
     SiteAntenna made = site(sites[i], i, context, active);
-    if (active) request.sites.push_back(std::move(made));
+    // Switched off, it keeps its place: the others keep their numbers.
+    made.off = !active;
+    someActive = someActive || active;
+    request.sites.push_back(std::move(made));
   }
-  if (request.sites.empty()) throw Refused{"sites : aucune antenne active"};
+  if (!someActive) throw Refused{"sites : aucune antenne active"};
   if (body.contains("options")) request.options = options(body["options"]);
   const auto only = [&](const char* name, PlanAsk asking) -> const Json* {
     if (ask != asking && body.contains(name))

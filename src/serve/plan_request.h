@@ -71,7 +71,7 @@ enum class PlanAsk {
 };
 
 struct PlanRequest {
-  std::vector<SiteAntenna> sites;  // those switched on, in the page's order
+  std::vector<SiteAntenna> sites;  // in the page's order, those switched off marked off
   PlanOptions options;
   std::uint32_t coarser = 1;  // the preview's step over the map's
   std::optional<FramePoint> point;  // the clicked mobile, km of the frame

@@ -31,9 +31,10 @@ class Where {
   void next() { ++line_; }
   // "NAME:LINE"
   std::string here() const { return name_ + ':' + std::to_string(line_); }
-  // "NAME:LINE: message"; returns false so that callers can return it.
+  // "couverture: NAME:LINE: message", as couverture's other messages
+  // begin; returns false so that callers can return it.
   bool fail(const std::string& message) const {
-    err_ << name_ << ':' << line_ << ": " << message << '\n';
+    err_ << "couverture: " << name_ << ':' << line_ << ": " << message << '\n';
     return false;
   }
 
@@ -133,15 +134,17 @@ struct AntennaLine {
   float x = 0, y = 0, z = 0, azimuth = 0, tilt = 0, frequency = 0, power = 0, loss = 0;
   SiteSource source;
   std::int64_t number = 0;  // of the antenna in its pattern file
+  bool off = false;         // switched off
 };
 
 // Reads and checks the fields of an ANTENNES line but its pattern file's name.
 bool antennaLine(const Where& where, const std::vector<std::string_view>& fields, FieldRule rule,
                  PathLossModel model, SiteFrame* sites, const HeightDomain* heights,
                  AntennaLine& line) {
-  if (fields.size() != 10)
+  if (fields.size() != 10 && !(fields.size() == 11 && fields[10] == kSwitchedOff))
     return where.fail("10 champs attendus (x y z azimut tilt frequence puissance perte fichier "
                       "numero), " + counted(fields.size(), "lu", "lus"));
+  line.off = fields.size() == 11;
   if (!position(where, fields, rule, sites, line.x, line.y, line.source) ||
       !number(where, fields[2], rule, "z", line.z) ||
       !number(where, fields[3], rule, "azimut", line.azimuth) ||
@@ -255,12 +258,13 @@ std::optional<std::vector<SiteAntenna>> readAntennas(const std::string& path, st
     site.patternTyped = std::string(fields[8]);
     site.patternNumber = line.number;
     site.source = std::move(line.source);
+    site.off = line.off;
     antennas.push_back(site);
     return true;
   });
   if (!read) return std::nullopt;
   if (antennas.empty()) {
-    err << path << ": aucune antenne\n";
+    err << "couverture: " << path << ": aucune antenne\n";
     return std::nullopt;
   }
   return antennas;

@@ -35,7 +35,13 @@ struct SiteAntenna {
   std::string patternTyped;        // its name as the line typed it, relative to ANTENNES' folder
   std::int64_t patternNumber = 0;  // of the antenna in it
   SiteSource source;
+  // Switched off ("eteinte" after its ten fields): read and checked like
+  // the others, keeping its number, but it computes nothing.
+  bool off = false;
 };
+
+// The word of an eleventh field that switches an antenna off.
+inline constexpr const char* kSwitchedOff = "eteinte";
 
 // The fields of a line of ANTENNES or MOBILES are split by the rule of
 // line_fields.h: ';', else ',' (with a blank after it, or no blank on the
@@ -43,7 +49,7 @@ struct SiteAntenna {
 // ',' does not separate.  A number must fit a float.
 
 // ANTENNES: "x y z azimut tilt frequence puissance perte fichier numero" a
-// line; blank lines and lines starting with '#' skipped.  The pattern file
+// line, then "eteinte" for an antenna switched off; blank lines and lines starting with '#' skipped.  The pattern file
 // is named relative to the folder of ANTENNES, as given when that file
 // exists, else with ".txt", and read once however many lines use it; its
 // block must be whole.  Under a model with no value at a height of zero or
