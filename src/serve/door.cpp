@@ -203,6 +203,8 @@ void Door::run(const std::function<void(const std::shared_ptr<Connection>&)>& wo
 
     std::size_t at = 1;
     std::vector<Arriving> stillArriving;
+    // Refused now: drained from the next poll on (this one did not see them).
+    std::vector<Draining> refused;
     for (Arriving& a : arriving) {
       const short events = polled[at++].revents;
       bool open = true;
@@ -220,9 +222,9 @@ void Door::run(const std::function<void(const std::shared_ptr<Connection>&)>& wo
       const std::size_t end = a.bytes.find(kHeaderEnd);
       if (end == std::string::npos || end + kHeaderEnd.size() > kMostHeaderBytes) {
         if (a.bytes.size() >= kMostHeaderBytes)
-          refuse(draining, a.fd, kHeaderTooLarge, "en-tete trop grand");
+          refuse(refused, a.fd, kHeaderTooLarge, "en-tete trop grand");
         else if (now >= a.deadline)
-          refuse(draining, a.fd, kTimeout, "en-tete incomplet : delai depasse");
+          refuse(refused, a.fd, kTimeout, "en-tete incomplet : delai depasse");
         else
           stillArriving.push_back(std::move(a));
         continue;
@@ -230,7 +232,7 @@ void Door::run(const std::function<void(const std::shared_ptr<Connection>&)>& wo
       const std::string_view all(a.bytes);
       GateVerdict verdict = gateHeader(all.substr(0, end + kHeaderEnd.size()), mostBodyBytes_);
       if (verdict.status != 0) {
-        refuse(draining, a.fd, verdict.status, verdict.reason);
+        refuse(refused, a.fd, verdict.status, verdict.reason);
         continue;
       }
       auto connection = std::make_shared<Connection>(
@@ -257,6 +259,7 @@ void Door::run(const std::function<void(const std::shared_ptr<Connection>&)>& wo
         close(d.fd);
     }
     draining = std::move(stillDraining);
+    draining.insert(draining.end(), refused.begin(), refused.end());
 
     for (const std::shared_ptr<Connection>& c : watched)
       if (polled[at++].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
