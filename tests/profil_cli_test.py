@@ -294,7 +294,35 @@ def main():
         result = profil(ridge_site, "--geo", "--mobile", "45.5,5.6,0", "--terrain", ridge, "-o",
                         ridge_site)
         check(result.returncode == 2 and b"c'est le fichier lu" in result.stderr, "output onto an input")
+        model_figures(couverture, source, folder, path)
     return check.verdict()
+
+
+def model_figures(couverture, source, folder, path):
+    """profil --modele gives the model's loss and power, in its title and
+    its three last lines, those of points' row for the same mobile, on
+    data/relief.tif: ITM (with a parameter of its own), Hata, free space
+    (its power alone in the title)."""
+    data = os.path.join(source, "data")
+    for name in ("relief.tif", "sites_terrain.txt"):
+        shutil.copy(os.path.join(data, name), folder)
+    common = ["sites_terrain.txt", "--geo", "--terrain", "relief.tif", "--mobile", "45.2,5.15,0.0015"]
+    for model, title in ((["--modele", "itm", "--climat", "3"], "itm {loss} dB, puissance {power} dBm"),
+                         (["--modele", "hata-urbain"], "hata-urbain {loss} dB, puissance {power} dBm"),
+                         (["--modele", "espace-libre", "--arriere", "azimut"], "puissance {power} dBm")):
+        for antenna in ("1", "3"):
+            drawn = run([couverture, "profil", *common, "--antenne", antenna, *model, "-o", path("m.svg")],
+                        cwd=folder)
+            rows = run([couverture, "points", *common, *model], cwd=folder).stdout.decode().splitlines()
+            row = next(r.split(",") for r in rows[1:] if r.split(",")[4] == antenna)
+            loss, power = row[rows[0].split(",").index("propagation_dB")], row[rows[0].split(",").index("puissance_dBm")]
+            figures = drawn.stdout.decode().splitlines()[-3:]
+            with open(path("m.svg")) as f:
+                svg = f.read()
+            check(drawn.returncode == 0 and figures == [f"modele {model[1]}", f"modele_dB {loss}",
+                                                        f"puissance_modele_dBm {power}"]
+                  and f", {title.format(loss=loss, power=power)}</text>" in svg,
+                  f"profil {model} antenna {antenna}: {figures} against points {row}")
 
 
 if __name__ == "__main__":

@@ -328,7 +328,7 @@ def main():
                                     {}, args, True)
             if saved:
                 check_cells(server, couverture, saved, "sites_terrain.txt", changed, {}, known + ground,
-                            ([2.0, -3.0], [5.5, -6.0], [40.0, 0.0]), known + ["--terrain", "relief.tif"])
+                            ([2.0, -3.0], [5.5, -6.0], [40.0, 0.0]), known + ground)
                 check_position(server, [2.0, -3.0], True, "sol_mobile_m", saved, couverture,
                                "sites_terrain.txt", known + ground)
             # Deygout in place of the start's ITM, then ITM with other parameters.
@@ -342,7 +342,7 @@ def main():
                 check(saved is not None, f"{what}: downloads")
                 if saved:
                     check_cells(server, couverture, saved, "sites_terrain.txt", changed, options, known + model,
-                                ([2.0, -3.0], [5.5, -6.0]), known + ["--terrain", "relief.tif"])
+                                ([2.0, -3.0], [5.5, -6.0]), known + model)
             check_refusals(server, sites, True)
             server.end()
         check_crs(couverture, source, folder)

@@ -51,6 +51,7 @@ const char* const kHelp =
     "ignorees. Champs d'une ligne : separes par ';' s'il y en a un (virgule decimale\n"
     "permise) ; sinon par ',' si une virgule est suivie d'un blanc ou si la ligne\n"
     "n'a aucun blanc (point decimal) ; sinon par des blancs (virgule decimale permise).\n"
+    "Un onzieme champ eteinte : l'antenne garde son numero mais ne calcule rien.\n"
     "'couverture COMMANDE --help' decrit une commande.\n"
     "Statut : 0 si tout va bien, 1 si une entree est fausse, 2 si l'appel est faux.\n";
 
@@ -83,7 +84,8 @@ const char* const kMapHelp =
     "centre de chaque cellule, en SVG (image des cellules, axes en km, cle en dBm,\n"
     "antennes et azimuts, contour du seuil), et son resume sur la sortie standard.\n"
     "\n"
-    "  --zone XMIN,XMAX,YMIN,YMAX  km ; par defaut les antennes elargies de 5 km\n"
+    "  --zone XMIN,XMAX,YMIN,YMAX  km ; par defaut les antennes elargies de 5 km,\n"
+    "                     coupees au MNT avec --terrain\n"
     "  --pas KM           cote d'une cellule ; par defaut la largeur sur 1000\n"
     "  --z KM             hauteur du mobile (0 par defaut)\n"
     "  --gain DB          gain du mobile (0 par defaut)\n"

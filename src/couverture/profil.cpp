@@ -1,5 +1,6 @@
 #include "couverture/profil.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,6 +10,8 @@
 #include "console/decimal.h"
 #include "console/format.h"
 #include "couverture/arguments.h"
+#include "couverture/itm_options.h"
+#include "couverture/points.h"
 #include "sites/coordinates_text.h"
 #include "coverage/ground_link.h"
 #include "sites/inputs.h"
@@ -38,10 +41,15 @@ const char* const kProfileHelp =
     "                     ou LAT,LON,Z avec --geo, ou X,Y,Z du SRC avec --crs)\n"
     "  --antenne N        la ligne d'antenne N d'ANTENNES (1 par defaut)\n"
     "  --csv FICHIER      distance_km,sol_m,courbure_m,rayon_m,fresnel_m par point\n"
-    "  --pfl FICHIER      le profil au format des outils ITM : np, xi, z0 ... z_np (m)\n";
+    "  --pfl FICHIER      le profil au format des outils ITM : np, xi, z0 ... z_np (m)\n"
+    "  --modele NOM       un modele de carte (itm, hata-urbain...) : son affaiblissement\n"
+    "                     et sa puissance, ceux de la ligne de points, dans le titre et\n"
+    "                     en trois lignes de plus (modele, modele_dB,\n"
+    "                     puissance_modele_dBm) ; --arriere et les parametres ITM comme\n"
+    "                     carte\n";
 
 const std::string& profileHelp() {
-  static const std::string help = std::string(kProfileHelp) + kTerrainOptionsHelp;
+  static const std::string help = std::string(kProfileHelp) + kTerrainOptionsHelp + kItmHelp;
   return help;
 }
 
@@ -49,16 +57,55 @@ namespace {
 
 constexpr double kMetresPerKm = 1000;
 
+// A figure as points shows it: a model may have no value.
+std::string shownFigure(float value) { return std::isfinite(value) ? figure(value) : "indefini"; }
+
 int usage(const std::string& message) { return usageError("couverture", message, kProfileHelp); }
 
 // What the command line asks for.
 struct ProfileCall {
   Arguments a;
   TerrainOptions terrain;
+  // --modele, when given (deygout is the picture's own): the model whose
+  // figures are added; --arriere's rule and the ITM parameters.
+  bool modelled = false;
+  BudgetChoices choices;
+  TerrainModel model = TerrainModel::None;
+  itm::Parameters itm;
   TypedMobile mobile;
   std::int64_t antennaNumber = 1;
   std::string antennasPath, mobileText, antennaName;
 };
+
+// --modele, --arriere and the ITM options, as carte reads them.
+bool readModel(const Arguments& a, ProfileCall& call, std::string& problem) {
+  if (const auto named = a.values.find("--modele"); named != a.values.end()) {
+    call.modelled = named->second != "deygout";
+    if (named->second == "deygout" || named->second == "itm") {
+      call.model = named->second == "itm" ? TerrainModel::Itm : TerrainModel::Deygout;
+    } else if (const std::optional<PathLossModel> model = modelNamed(named->second)) {
+      call.choices.model = *model;
+    } else {
+      problem = "--modele : modele inconnu « " + named->second + " »";
+      return false;
+    }
+  }
+  if (const auto rule = a.values.find("--arriere"); rule != a.values.end()) {
+    const std::optional<BackHalf> read = backHalfNamed(rule->second);
+    if (!read) {
+      problem = "--arriere : y ou azimut attendu, « " + rule->second + " » lu";
+      return false;
+    }
+    call.choices.backHalf = *read;
+    call.modelled = true;
+  }
+  for (const std::string& name : itmOptionNames())
+    if (a.values.count(name) && call.model != TerrainModel::Itm) {
+      problem = name + " ne sert qu'avec --modele itm";
+      return false;
+    }
+  return itmOptions(a, call.itm, problem);
+}
 
 // The call read and checked; a usage error's status otherwise.
 std::optional<int> readCall(const std::vector<std::string>& arguments, ProfileCall& call) {
@@ -66,8 +113,10 @@ std::optional<int> readCall(const std::vector<std::string>& arguments, ProfileCa
   std::vector<std::string> dems;
   if (!takeTerrain(args, dems)) return usage("--terrain attend une valeur");
   std::string problem;
-  std::vector<std::string> valued{"-o", "--mobile", "--antenne", "--csv", "--pfl"};
+  std::vector<std::string> valued{"-o", "--mobile", "--antenne", "--csv", "--pfl", "--modele",
+                                  "--arriere"};
   for (const std::string& name : terrainValueOptions()) valued.push_back(name);
+  for (const std::string& name : itmOptionNames()) valued.push_back(name);
   const std::optional<Arguments> a = parse(args, valued, terrainFlags(), problem);
   if (!a) return usage(problem);
   if (a->positional.size() != 1) return usage("un fichier ANTENNES attendu");
@@ -76,7 +125,8 @@ std::optional<int> readCall(const std::vector<std::string>& arguments, ProfileCa
   if (!a->values.count("--mobile")) return usage("un mobile --mobile X,Y,Z attendu");
   const std::optional<TypedMobile> typedMobile = readMobileOption(a->values.at("--mobile"));
   if (!typedMobile) return usage("--mobile : X,Y,Z attendu, « " + a->values.at("--mobile") + " » lu");
-  if (!readTerrainOptions(*a, dems, call.terrain, problem)) return usage(problem);
+  if (!readTerrainOptions(*a, dems, call.terrain, problem) || !readModel(*a, call, problem))
+    return usage(problem);
   if (a->values.count("--antenne")) {
     const std::optional<std::int64_t> n = wholeInteger(a->values.at("--antenne"));
     if (!n || *n < 1) return usage("--antenne : numero de ligne d'antenne (1, 2...) attendu");
@@ -171,9 +221,9 @@ void sayFailure(const PathFailure& failure, const Ground& ground, std::ostream& 
 }
 
 // Every output written, and whole before any takes its name.
-int writeOutputs(const PathReport& report, const ProfileCall& call, ProfileOutputs& outputs,
-                 std::ostream& err) {
-  writeProfileSvg(outputs.svg->stream(), report, call.antennaName);
+int writeOutputs(const PathReport& report, const ProfileCall& call, const ProfileModel* model,
+                 ProfileOutputs& outputs, std::ostream& err) {
+  writeProfileSvg(outputs.svg->stream(), report, call.antennaName, model);
   if (outputs.csv) writeProfileCsv(outputs.csv->stream(), report);
   if (outputs.pfl) writeProfilePfl(outputs.pfl->stream(), report);
   const CommitFailure failure = commitTogether(outputs.all());
@@ -186,6 +236,24 @@ int writeOutputs(const PathReport& report, const ProfileCall& call, ProfileOutpu
 }
 
 }  // namespace
+
+ProfileModel pathModel(const Ground& ground, const SiteAntenna& site, const Mobile& mobile,
+                       const BudgetChoices& choices, TerrainModel model,
+                       const itm::Parameters* itm) {
+  // As points works its row: the antenna prepared for the model, the
+  // profile read.
+  const GroundAntenna antenna =
+      groundAntenna(site, ground, model == TerrainModel::Itm ? itm : nullptr);
+  PairRequest request;
+  request.choices = choices;
+  request.model = model;
+  request.profile = true;
+  std::vector<double> buffer;
+  const GroundPair pair = groundPair(ground, antenna, mobile, request, buffer);
+  const std::string name = model == TerrainModel::None ? std::string(modelName(choices.model))
+                                                       : std::string(terrainModelName(model));
+  return {name, pair.budget.propagation, pair.budget.power};
+}
 
 int runProfile(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   ProfileCall call;
@@ -209,8 +277,15 @@ int runProfile(const std::vector<std::string>& arguments, std::ostream& out, std
     sayFailure(failure, *ground, err);
     return 1;
   }
-  if (writeOutputs(*report, call, outputs, err) != 0) return 1;
+  std::optional<ProfileModel> model;
+  if (call.modelled)
+    model = pathModel(*ground, request.site, request.mobile, call.choices, call.model, &call.itm);
+  if (writeOutputs(*report, call, model ? &*model : nullptr, outputs, err) != 0) return 1;
   writeProfileFigures(out, *report);
+  if (model)
+    out << "modele " << model->name << '\n'
+        << "modele_dB " << shownFigure(model->lossDb) << '\n'
+        << "puissance_modele_dBm " << shownFigure(model->powerDbm) << '\n';
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "console/format.h"
 #include "coverage/path_report.h"
 #include "couverture/points.h"
+#include "couverture/profil.h"
 #include "couverture/serve_json.h"
 #include "couverture/serve_map.h"
 #include "outputs/profil_svg.h"
@@ -141,10 +142,12 @@ std::optional<PlacedPoint> place(CellFrames& f, FramePoint km, std::string& reas
 }
 
 // The SVG profil draws of the path from the antenna (row from 0) to the
-// mobile, over the ground of those two alone, as profil reads it;
-// nothing where profil draws none.  The caller holds f.framing.
+// mobile, over the ground of those two alone, as profil reads it, with
+// the cell's model's figures in its title (profil --modele's); nothing
+// where profil draws none.  The caller holds f.framing.
 std::optional<std::string> profileSvg(CellFrames& f, const SiteAntenna& site, std::size_t row,
-                                      const Mobile& mobile, const std::string& typed) {
+                                      const Mobile& mobile, const std::string& typed,
+                                      const MapOptions& options) {
   PathRequest path;
   path.site = site;
   path.mobile.set(mobile.position, 0, 0);
@@ -159,8 +162,12 @@ std::optional<std::string> profileSvg(CellFrames& f, const SiteAntenna& site, st
   PathFailure failure;
   const std::optional<PathReport> report = pathReport(path, failure);
   if (!report) return std::nullopt;
+  // Deygout's figures are the picture's own.
+  std::optional<ProfileModel> model;
+  if (options.terrainModel != TerrainModel::Deygout)
+    model = pathModel(*f.ground, site, mobile, options.choices, options.terrainModel, &options.itm);
   std::ostringstream svg;
-  writeProfileSvg(svg, *report, name);
+  writeProfileSvg(svg, *report, name, model ? &*model : nullptr);
   return svg.str();
 }
 
@@ -295,7 +302,7 @@ PlanAnswer CellPlanner::cell(const PlanRequest& request) {
   Json profile(nullptr);
   if (chosen && !unplaced[0] && f.options.terrain.terrain())
     if (const std::optional<std::string> svg =
-            profileSvg(f, request.sites[antenna], antenna, mobile, typed))
+            profileSvg(f, request.sites[antenna], antenna, mobile, typed, options))
       profile = *svg;
   return {200, jsonText(Json{{"mobile", typed},
                              {"km", {placed->km.x, placed->km.y}},

@@ -186,13 +186,23 @@ Picture layOut(const PathReport& r) {
   return picture;
 }
 
+// A model's figure as points shows it: a model may have no value.
+std::string modelFigure(float value) { return std::isfinite(value) ? figure(value) : "indefini"; }
+
 // The budget's figures over the picture.
-void writeTitles(std::ostream& out, const PathReport& r, const std::string& antennaName) {
+void writeTitles(std::ostream& out, const PathReport& r, const std::string& antennaName,
+                 const ProfileModel* model) {
   const LinkBudget& budget = r.freeSpace;
-  const std::string title = "Profil : " + antennaName + " - mobile, " + figure(budget.distance) +
-                            " km, espace libre " + figure(budget.propagation) + " dB, Deygout " +
-                            figure(static_cast<float>(r.edges.lossDb)) + " dB, puissance " +
-                            figure(r.deygoutPowerDbm) + " dBm";
+  std::string title = "Profil : " + antennaName + " - mobile, " + figure(budget.distance) +
+                      " km, espace libre " + figure(budget.propagation) + " dB, ";
+  if (!model)
+    title += "Deygout " + figure(static_cast<float>(r.edges.lossDb)) + " dB, puissance " +
+             figure(r.deygoutPowerDbm) + " dBm";
+  else if (model->name == modelName(PathLossModel::FreeSpace))
+    title += "puissance " + modelFigure(model->powerDbm) + " dBm";
+  else
+    title += model->name + " " + modelFigure(model->lossDb) + " dB, puissance " +
+             modelFigure(model->powerDbm) + " dBm";
   const std::string subtitle = format(
       "%s, fresnel %s, sol %.1f m et %.1f m, antenne %s m, mobile %s m, "
       "k = %s, %s MHz, %lld points de %.1f m",
@@ -302,14 +312,15 @@ void writeKey(std::ostream& out) {
 
 }  // namespace
 
-void writeProfileSvg(std::ostream& out, const PathReport& report, const std::string& antennaName) {
+void writeProfileSvg(std::ostream& out, const PathReport& report, const std::string& antennaName,
+                     const ProfileModel* model) {
   const Picture picture = layOut(report);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
                 "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\">\n",
                 kWidth, kHeight, kWidth, kHeight)
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  writeTitles(out, report, antennaName);
+  writeTitles(out, report, antennaName, model);
   writeGround(out, picture);
   writeRay(out, picture, report);
   writeAxes(out, picture.s, picture.lengthM);
@@ -317,9 +328,10 @@ void writeProfileSvg(std::ostream& out, const PathReport& report, const std::str
   out << "</svg>\n";
 }
 
-std::string profileSvg(const PathReport& report, const std::string& antennaName) {
+std::string profileSvg(const PathReport& report, const std::string& antennaName,
+                       const ProfileModel* model) {
   std::ostringstream text;
-  writeProfileSvg(text, report, antennaName);
+  writeProfileSvg(text, report, antennaName, model);
   return text.str();
 }
 

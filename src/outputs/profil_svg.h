@@ -10,9 +10,20 @@
 
 namespace liaison {
 
-// antennaName: how the title names the antenna ("antenne 2").
-void writeProfileSvg(std::ostream& out, const PathReport& report, const std::string& antennaName);
+// The loss and power of the path under a model of its run's choosing
+// (itm, hata-urbain, espace-libre...), as points gives them in its row.
+struct ProfileModel {
+  std::string name;     // as --modele names it
+  float lossDb = 0;     // its propagation loss
+  float powerDbm = 0;   // the power received with it
+};
+
+// antennaName: how the title names the antenna ("antenne 2"); with
+// model, the title gives its loss and power in place of Deygout's.
+void writeProfileSvg(std::ostream& out, const PathReport& report, const std::string& antennaName,
+                     const ProfileModel* model = nullptr);
 // The same picture, in memory.
-std::string profileSvg(const PathReport& report, const std::string& antennaName);
+std::string profileSvg(const PathReport& report, const std::string& antennaName,
+                       const ProfileModel* model = nullptr);
 
 }  // namespace liaison
