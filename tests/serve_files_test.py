@@ -102,10 +102,10 @@ def check_downloads(server, couverture, origin, name, sites, options, args, eart
         # The command the server names, then the one written here.
         command = shlex.split(headers.get("X-Commande", "")) if status == 200 else []
         check(command[:3] == ["couverture", "carte", name], f"{format}: command {command}")
-        if format == "svg":
-            # The map's command line is the same, but its outputs.
+        if format == "png":
+            # The map's command line writes its PNG: the same.
             got, _, shown = server.ask("/api/carte", {"sites": sites, "options": options})
-            check(got == 200 and shlex.split(shown["commande"]) + ["-o", stem + ".svg"] == command,
+            check(got == 200 and shlex.split(shown["commande"]) == command,
                   f"map's command {shown.get('commande') if got == 200 else shown} against {command}")
         mine = [couverture, "carte", name, "-o", stem + ".svg"] + option + args
         for words in ([couverture] + command[1:], mine):

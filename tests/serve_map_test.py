@@ -12,6 +12,7 @@ usage: serve_map_test.py COUVERTURE SOURCE_FOLDER"""
 import base64
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -103,9 +104,15 @@ def check_map(server, couverture, folder, what, sites, options, args, antennes, 
     shutil.copy(os.path.join(folder, "changed.txt"), os.path.join(again, antennes))
     command = answer["commande"]
     check(command.startswith("couverture carte "), f"{what}: command {command!r}")
-    line = f"'{couverture}'" + command[len("couverture"):] + " -o c.svg --png c.png"
+    # As given: it names its outputs, after ANTENNES, and the zone and step drawn.
+    stem = os.path.splitext(antennes)[0]
+    words = shlex.split(command)
+    check(words[-4:] == ["-o", stem + ".svg", "--png", stem + ".png"] and "--zone" in words
+          and words[words.index("--pas") + 1] == repr(grid["pas"]),
+          f"{what}: command {command!r}, grid {grid}")
+    line = f"'{couverture}'" + command[len("couverture"):]
     written = subprocess.run(line, shell=True, cwd=again, capture_output=True)
-    check(written.returncode == 0 and picture(again, "c.png") == png,
+    check(written.returncode == 0 and picture(again, stem + ".png") == png,
           f"{what}: {command!r} writes the same PNG ({written.stderr!r})")
 
 

@@ -6,6 +6,7 @@
 
 #include "couverture/serve_cells.h"
 #include "couverture/serve_files.h"
+#include "couverture/serve_json.h"
 #include "couverture/serve_map.h"
 #include "couverture/serve_state.h"
 #include "serve/plan_request.h"
@@ -33,6 +34,8 @@ const char* const kServeHelp =
 
 namespace {
 
+const std::atomic<bool> kNeverCancelled{false};
+
 // The API's answers, each from the room of its own, over the sites read
 // at the start: the frame, the ground and the pattern files.
 class Planning {
@@ -59,7 +62,6 @@ class Planning {
       context_.sites = decoding;
       context_.converting = &cells_.converting();
     }
-    if (!downloads_.open(options_.terrain.crs, reason)) return false;
     if (!engine_.keepGround(reason) || !shelf_.open(antennas_, reason)) return false;
     patterns_ = patternList(antennas_, shelf_);
     return true;
@@ -72,27 +74,28 @@ class Planning {
   }
 
   PlanAnswer map(const std::string& body, const std::atomic<bool>& cancel) {
-    std::string reason;
-    const std::optional<PlanRequest> request = decodePlan(body, context_, PlanAsk::Map, reason);
-    if (!request) return {400, errorJson(reason)};
+    std::string reason, field;
+    const std::optional<PlanRequest> request = decodePlan(body, context_, PlanAsk::Map, reason, &field);
+    if (!request) return {400, refusalJson(reason, field)};
     return engine_.map(*request, cancel);
   }
 
   PlanAnswer cell(const std::string& body) {
-    std::string reason;
-    const std::optional<PlanRequest> request = decodePlan(body, context_, PlanAsk::Cell, reason);
-    if (!request) return {400, errorJson(reason)};
+    std::string reason, field;
+    const std::optional<PlanRequest> request = decodePlan(body, context_, PlanAsk::Cell, reason, &field);
+    if (!request) return {400, refusalJson(reason, field)};
     return cells_.cell(*request);
   }
 
   PlanAnswer position(const std::string& body) { return cells_.position(body); }
 
-  PlanAnswer download(const std::string& body) {
-    std::string reason;
+  // Without cancel, never cancelled: the server's own flag once it gives one.
+  PlanAnswer download(const std::string& body, const std::atomic<bool>& cancel = kNeverCancelled) {
+    std::string reason, field;
     const std::optional<PlanRequest> request =
-        decodePlan(body, context_, PlanAsk::Download, reason);
-    if (!request) return {400, errorJson(reason)};
-    return downloads_.download(*request);
+        decodePlan(body, context_, PlanAsk::Download, reason, &field);
+    if (!request) return {400, refusalJson(reason, field)};
+    return downloads_.download(*request, cancel);
   }
 
  private:
