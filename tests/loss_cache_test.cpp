@@ -1,8 +1,9 @@
 // The figures kept between maps: a map after a change of its antennas,
 // made from the figures of the map before it, against a whole run of the
 // changed antennas, cell by cell and bit for bit, with the same summary's
-// counts; on the plane under an empirical model and over the ridge's DEM
-// under ITM, Deygout and line of sight.
+// counts and warnings; on the plane under an empirical model and over the
+// ridge's DEM under ITM, Deygout and line of sight.  A change of the model
+// or of one ITM parameter alone reuses nothing.
 #include <atomic>
 #include <cstring>
 #include <filesystem>
