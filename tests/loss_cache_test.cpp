@@ -1,8 +1,9 @@
 // The figures kept between maps: a map after a change of its antennas,
 // made from the figures of the map before it, against a whole run of the
 // changed antennas, cell by cell and bit for bit, with the same summary's
-// counts; on the plane under an empirical model and over the ridge's DEM
-// under ITM, Deygout and line of sight.
+// counts and warnings; on the plane under an empirical model and over the
+// ridge's DEM under ITM, Deygout and line of sight.  A change of the model
+// or of one ITM parameter alone reuses nothing.
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -97,7 +98,7 @@ const Setting kSettings[] = {
 // ITM's parameters by default, as carte's without ITM options.
 const itm::Parameters kItm{};
 
-void makeScene(const Setting& s, const std::string& path, Scene& scene) {
+void makeScene(const Setting& s, const std::string& path, Scene& scene, const Zone& zone = kZone) {
   TerrainOptions terrain;
   if (s.ridge) {
     terrain.dems = {std::string(LIAISON_TERRAIN_FIXTURES) + "/ridge"};
@@ -105,7 +106,7 @@ void makeScene(const Setting& s, const std::string& path, Scene& scene) {
   }
   ASSERT_NO_FATAL_FAILURE(readScene(path, terrain, s.model, s.terrain, scene));
   std::string reason;
-  const std::optional<Grid> grid = makeGrid(kZone, s.step, reason);
+  const std::optional<Grid> grid = makeGrid(zone, s.step, reason);
   ASSERT_TRUE(grid) << reason;
   MapRequest& request = scene.request;
   request.grid = *grid;
@@ -190,12 +191,105 @@ TEST(LossCache, ChangedAntennasRecombineToAWholeRunBitForBit) {
       EXPECT_EQ(a.voidCells, b.voidCells);
       EXPECT_EQ(a.modelCells, b.modelCells);
       expectSameCounts(recombined.result.undefined, plain.result.undefined);
+      // The empirical model's warnings, as the whole run gives them:
+      // under Hata, the 20 m antenna's height and the paths under 1 km.
+      std::ostringstream warnedRecombined, warnedPlain;
+      recombined.result.warnings.print(warnedRecombined);
+      plain.result.warnings.print(warnedPlain);
+      EXPECT_EQ(warnedRecombined.str(), warnedPlain.str());
+      EXPECT_EQ(warnedPlain.str().empty(), s.model == PathLossModel::FreeSpace) << warnedPlain.str();
     }
     // More than one antenna serves: the best server's choice is tested
     // (of line of sight, the first that sees a cell, here every one).
     if (!s.visibility) {
       EXPECT_GT(others, 0u) << s.name;
     }
+  }
+}
+
+// What every figure depends on beyond its antenna: a change of the model
+// alone, or of one ITM parameter alone, reuses no figure, and the map is
+// a whole run's of the new model, bit for bit.
+struct KeyChange {
+  const char* name;
+  bool ridge;
+  PathLossModel before, after;
+  void (*change)(itm::Parameters&);  // under ITM, on the ridge
+};
+
+const KeyChange kKeyChanges[] = {
+    {"hata-urbain to hata-rural", false, PathLossModel::HataUrban, PathLossModel::HataRural, nullptr},
+    {"hata-urbain to hata-grande-ville", false, PathLossModel::HataUrban, PathLossModel::HataLargeCity, nullptr},
+    {"cost231 to cost231-metropole", false, PathLossModel::Cost231, PathLossModel::Cost231Metropolitan, nullptr},
+    {"free space to deux-rayons", false, PathLossModel::FreeSpace, PathLossModel::TwoRay, nullptr},
+    {"permittivity", true, {}, {}, [](itm::Parameters& p) { p.permittivity = 25; }},
+    {"conductivity", true, {}, {}, [](itm::Parameters& p) { p.conductivity = 0.02; }},
+    {"refractivity", true, {}, {}, [](itm::Parameters& p) { p.refractivity = 350; }},
+    {"surface refractivity", true, {}, {}, [](itm::Parameters& p) { p.surfaceRefractivity = 301; }},
+    {"climate", true, {}, {}, [](itm::Parameters& p) { p.climate = 6; }},
+    {"polarization", true, {}, {}, [](itm::Parameters& p) { p.polarization = itm::Polarization::Horizontal; }},
+    {"variability", true, {}, {}, [](itm::Parameters& p) { p.variability = 0; }},
+    {"time", true, {}, {}, [](itm::Parameters& p) { p.time = 95; }},
+    {"location", true, {}, {}, [](itm::Parameters& p) { p.location = 90; }},
+    {"situation", true, {}, {}, [](itm::Parameters& p) { p.situation = 90; }},
+    {"reliability and confidence", true, {}, {},
+     [](itm::Parameters& p) { p.reliabilityConfidence = {{90, 70}}; }},
+};
+
+TEST(LossCache, AChangeOfModelOrOfOneItmParameterReusesNoFigure) {
+  for (const KeyChange& k : kKeyChanges) {
+    SCOPED_TRACE(k.name);
+    const Setting& base = k.ridge ? kSettings[2] : kSettings[0];
+    Setting before = base, after = base;
+    before.model = k.before;
+    after.model = k.after;
+    ScratchFolder dir;
+    Scene first, changed;
+    const char* sites = k.ridge ? kRidgeSites : kPlaneSites;
+    // On the ridge, its far side: paths beyond the horizon, where every
+    // parameter weighs; broadcast at 90 % of the time, a mode that reads
+    // every percentage, away from the median where every mode agrees.
+    const Zone zone = k.ridge ? Zone{2.5, 6.5, -1, 1} : kZone;
+    itm::Parameters was, now;
+    was.time = now.time = 90;
+    was.variability = now.variability = 3;
+    if (k.change) k.change(now);
+    const auto ground = [&](Scene& scene, const itm::Parameters& parameters, const char* name) {
+      // The ground map of the parameters, as carte prepares it.
+      TerrainOptions terrain;
+      terrain.dems = {std::string(LIAISON_TERRAIN_FIXTURES) + "/ridge"};
+      terrain.origin = GeoPoint{45.5, 5.45};
+      ASSERT_NO_FATAL_FAILURE(readScene(writeSites(dir, name, sites), terrain, base.model, base.terrain, scene));
+      std::string reason;
+      scene.request.grid = *makeGrid(zone, base.step, reason);
+      scene.request.mobile = {0.0015f, 2, 1};
+      scene.request.threshold = -80;
+      scene.request.threads = base.threads;
+      ASSERT_NO_FATAL_FAILURE(groundScene(terrain, base.terrain, false, parameters, scene));
+    };
+    if (k.ridge) {
+      ground(first, was, "avant.txt");
+      ground(changed, now, "apres.txt");
+    } else {
+      makeScene(before, writeSites(dir, "avant.txt", sites), first);
+      makeScene(after, writeSites(dir, "apres.txt", sites), changed);
+    }
+    LossCache cache;
+    whole(first.request, &cache);
+    const Raster cached = whole(changed.request, &cache);
+    EXPECT_TRUE(cache.servedLast());
+    EXPECT_EQ(cache.reusedLast(), 0u);
+    const Raster plain = whole(changed.request, nullptr);
+    const Raster old = whole(first.request, nullptr);
+    ASSERT_EQ(cached.cells.size(), plain.cells.size());
+    std::size_t differ = 0, moved = 0;
+    for (std::size_t c = 0; c < plain.cells.size(); ++c) {
+      differ += !sameCell(cached.cells[c], plain.cells[c]);
+      moved += !sameCell(old.cells[c], plain.cells[c]);
+    }
+    EXPECT_EQ(differ, 0u);
+    // The change changes the map: kept figures would have shown.
+    EXPECT_GT(moved, 0u);
   }
 }
 

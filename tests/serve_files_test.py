@@ -5,6 +5,7 @@ write the downloaded map files byte for byte (the KMZ's members those of
 carte --kml), points the cell's rows for the answer's mobile, profil the
 cell's profile; a position's coordinates give back its km; each refusal
 with its status and a French message."""
+import base64
 import html
 import http.client
 import io
@@ -104,10 +105,10 @@ def check_downloads(server, couverture, origin, name, sites, options, args, eart
         # The command the server names, then the one written here.
         command = shlex.split(headers.get("X-Commande", "")) if status == 200 else []
         check(command[:3] == ["couverture", "carte", name], f"{format}: command {command}")
-        if format == "svg":
-            # The map's command line is the same, but its outputs.
+        if format == "png":
+            # The map's command line writes its PNG: the same.
             got, _, shown = server.ask("/api/carte", {"sites": sites, "options": options})
-            check(got == 200 and shlex.split(shown["commande"]) + ["-o", stem + ".svg"] == command,
+            check(got == 200 and shlex.split(shown["commande"]) == command,
                   f"map's command {shown.get('commande') if got == 200 else shown} against {command}")
         mine = [couverture, "carte", name, "-o", stem + ".svg"] + option + args
         for words in ([couverture] + command[1:], mine):
@@ -178,40 +179,74 @@ def check_switched_off(server, couverture, saved, sites, options):
 
 
 def check_refusals(server, sites, earth):
+    """Each refusal's status, message and, when its reason is one field's,
+    that field as the page sends it (none otherwise)."""
     site = sites[0]
     cases = [
-        ("unknown format", "/api/telecharger", {"sites": sites, "format": "pdf"}, 400, "format « pdf » inconnu"),
-        ("format missing", "/api/telecharger", {"sites": sites}, 400, "« format » attendu"),
+        ("unknown format", "/api/telecharger", {"sites": sites, "format": "pdf"}, 400, "format « pdf » inconnu",
+         "format"),
+        ("format missing", "/api/telecharger", {"sites": sites}, 400, "« format » attendu", None),
         ("pattern name not in ANTENNES", "/api/cellule",
-         {"sites": [dict(site, fichier="autre.txt")], "point": [0, 0]}, 400, "inconnu"),
+         {"sites": [dict(site, fichier="autre.txt")], "point": [0, 0]}, 400, "inconnu", "fichier"),
+        ("pattern number out of range", "/api/cellule",
+         {"sites": [dict(site, numero=99)], "point": [0, 0]}, 400, "numero 99 hors de 1 a", "numero"),
         ("actif not a boolean", "/api/telecharger", {"sites": [dict(site, actif=1)], "format": "antennes"},
-         400, "actif : true ou false attendu"),
+         400, "actif : true ou false attendu", "actif"),
         ("every site off", "/api/telecharger", {"sites": [dict(site, actif=False)], "format": "antennes"},
-         400, "aucune antenne active"),
-        ("point of three figures", "/api/cellule", {"sites": sites, "point": [0, 0, 0]}, 400, "[x, y] attendu"),
-        ("position not a pair", "/api/position", {"km": [1]}, 400, "[x, y] attendu"),
+         400, "aucune antenne active", None),
+        ("point of three figures", "/api/cellule", {"sites": sites, "point": [0, 0, 0]}, 400, "[x, y] attendu",
+         None),
+        ("position not a pair", "/api/position", {"km": [1]}, 400, "[x, y] attendu", None),
         ("number out of range", "/api/telecharger", {"sites": [dict(site, z=1e39)], "format": "antennes"},
-         400, "trop grand pour un float"),
+         400, "trop grand pour un float", "z_site"),
+        ("a site's loss not a number", "/api/carte", {"sites": [dict(site, perte="3")]}, 400,
+         "antenne 1, perte : nombre attendu", "perte_site"),
+        ("azimuth out of range", "/api/carte", {"sites": [dict(site, azimut=360.0)]}, 400,
+         "antenne 1 : azimut 360 hors de [0, 360)", "azimut"),
+        ("tilt out of range", "/api/telecharger", {"sites": [dict(site, tilt=-91.0)], "format": "png"}, 400,
+         "antenne 1 : tilt -91 hors de [-90, 90]", "tilt"),
+        ("threshold not a number", "/api/carte", {"sites": sites, "options": {"seuil": "-90"}}, 400,
+         "options, seuil : nombre attendu", "seuil"),
+        ("zone of three figures", "/api/carte", {"sites": sites, "options": {"zone": [0, 1, 2]}}, 400,
+         "options, zone : [xmin, xmax, ymin, ymax] attendu", "zone"),
+        ("empty zone", "/api/carte", {"sites": sites, "options": {"zone": [1, 0, 0, 1]}}, 422,
+         "zone vide", "zone"),
+        ("step of zero", "/api/telecharger", {"sites": sites, "options": {"pas": 0}, "format": "png"}, 422,
+         "le pas doit etre un nombre positif", "pas"),
+        ("preview out of range", "/api/telecharger", {"sites": sites, "apercu": 65, "format": "png"}, 400,
+         "apercu : nombre de 1 a 64 attendu", "apercu"),
+        ("preview on a cell", "/api/cellule", {"sites": sites, "apercu": 4, "point": [0, 0]}, 400,
+         "champ inconnu « apercu »", None),
         # The options refused as the map refuses them.
         ("unknown model on a cell", "/api/cellule",
-         {"sites": sites, "options": {"modele": "inconnu"}, "point": [0, 0]}, 400, "modele inconnu « inconnu »"),
+         {"sites": sites, "options": {"modele": "inconnu"}, "point": [0, 0]}, 400, "modele inconnu « inconnu »",
+         "modele"),
         ("unknown back half on a download", "/api/telecharger",
-         {"sites": sites, "options": {"arriere": "x"}, "format": "svg"}, 400, "--arriere : y ou azimut attendu"),
+         {"sites": sites, "options": {"arriere": "x"}, "format": "svg"}, 400, "--arriere : y ou azimut attendu",
+         "arriere"),
         ("unknown ITM field on a cell", "/api/cellule",
-         {"sites": sites, "options": {"itm": {"pluie": "1"}}, "point": [0, 0]}, 400, "champ inconnu « pluie »"),
+         {"sites": sites, "options": {"itm": {"pluie": "1"}}, "point": [0, 0]}, 400, "champ inconnu « pluie »",
+         "itm"),
         ("ITM value out of range on a download", "/api/telecharger",
-         {"sites": sites, "options": {"itm": {"climat": "9"}}, "format": "csv"}, 400, "--climat"),
+         {"sites": sites, "options": {"itm": {"climat": "9"}}, "format": "csv"}, 400, "--climat", "climat"),
+        ("exclusive ITM refractivities", "/api/carte",
+         {"sites": sites, "options": {"itm": {"ns": 300, "refractivite": 310}}}, 400,
+         "--ns et --refractivite s'excluent", "ns"),
+        ("mobile without a value", "/api/carte", {"sites": sites, "options": {"modele": "hata-rural", "z": 0}},
+         422, "--z : hata-rural n'a pas de valeur", "z"),
     ]
     if not earth:
         cases.append(("deygout on the plane", "/api/cellule",
-                      {"sites": sites, "options": {"modele": "deygout"}, "point": [0, 0]}, 400, "--terrain MNT attendu"))
+                      {"sites": sites, "options": {"modele": "deygout"}, "point": [0, 0]}, 400,
+                      "--terrain MNT attendu", "modele"))
     if earth:
         cases.append(("latitude out of range", "/api/cellule", {"sites": [dict(site, x=95.0)], "point": [0, 0]},
-                      400, "antenne 1"))
-    for what, path, body, status, words in cases:
+                      400, "antenne 1", "x"))
+    for what, path, body, status, words, field in cases:
         got, _, answer = server.ask(path, body)
-        check(got == status and isinstance(answer, dict) and words in answer.get("erreur", ""),
-              f"{what}: {got} {answer!r}, {status} «{words}» expected")
+        check(got == status and isinstance(answer, dict) and words in answer.get("erreur", "")
+              and answer.get("champ") == field,
+              f"{what}: {got} {answer!r}, {status} «{words}» {field} expected")
         check(server.ask("/api/etat")[0] == 200, f"{what}: the server answers on")
 
 
@@ -250,6 +285,49 @@ def check_ground_zone(server, terrain):
             status, _, answer = server.ask("/api/position", {"km": km})
             check(status == 200 and (answer["sol_m"] is not None) == grounded,
                   f"ground at {km} of the zone {terrain['zone']}: {status} {answer}")
+
+
+def check_models_and_bounds(server, state, couverture, cell):
+    """The state's models, those of carte --help in its order, the terrain
+    ones last; each bound taken at its edge and refused beyond it, with
+    the field named."""
+    shown = run([couverture, "carte", "--help"]).stdout.decode()
+    listed = re.search(r"--modele NOM(.*?)--arriere", shown, re.S).group(1)
+    names = [n for n in re.findall(r"[a-z][a-z0-9]*(?:-[a-z0-9]+)*", listed)
+             if n in ("espace-libre", "hata-urbain", "hata-grande-ville", "hata-suburbain", "hata-rural", "cost231",
+                      "cost231-metropole", "deux-rayons", "deygout", "itm")]
+    models = state["modeles"]
+    check([m["nom"] for m in models] == names and all(m["terrain"] == (m["nom"] in ("deygout", "itm"))
+                                                       and m["description"] for m in models),
+          f"models {models} against carte's help {names}")
+    bounds = state["bornes"]
+    site = state["sites"][0]
+    for field, beyond in (("azimut", 360.0), ("tilt", 90.5), ("tilt", -90.5)):
+        low, high = bounds[field]["min"], bounds[field]["max"]
+        for value in (low, high):
+            got, _, answer = server.ask("/api/cellule", dict(cell, sites=[dict(site, **{field: value})]))
+            check(got == 200, f"{field} {value}, at its bound: {got} {answer}")
+        got, _, answer = server.ask("/api/cellule", dict(cell, sites=[dict(site, **{field: beyond})]))
+        check(got == 400 and answer.get("champ") == field, f"{field} {beyond}, beyond {low}..{high}: {got} {answer}")
+    if "z" in cell.get("options", {}):
+        # Under ITM: its heights, km.
+        low, high = bounds["z"]["min"], bounds["z"]["max"]
+        check((low, high) == (0.0005, 3), f"ITM's heights {bounds['z']}")
+        for value, status in ((low, 200), (high, 200), (0.00049, 422), (3.01, 422)):
+            got, _, answer = server.ask("/api/carte", {"sites": [site], "options": {"z": value, "pas": 2}})
+            check(got == status and (status == 200 or answer.get("champ") == "z"), f"z {value}: {got} {answer}")
+
+
+def check_preview_download(server, sites, options, stem):
+    """A preview's download is the preview shown, its command line at its
+    step."""
+    asked = {"sites": sites, "options": options, "apercu": 4}
+    got, _, shown = server.ask("/api/carte", asked)
+    status, headers, data = server.ask("/api/telecharger", dict(asked, format="png"))
+    check(got == 200 and status == 200 and data == base64.b64decode(shown["png"])
+          and shlex.split(headers.get("X-Commande", "")) == shlex.split(shown["commande"])
+          and stem + ".png" in shown["commande"],
+          f"preview download: {status} against the preview shown {got}")
 
 
 def check_classes(server, state):
@@ -304,6 +382,8 @@ def main():
                 check_cells(server, couverture, saved, "sites.txt", changed, remodelled, chosen,
                             ([1.5, -0.8], [0.25, 0.5]))
             check_position(server, [1.25, -0.5], False)
+            check_preview_download(server, changed, options, "sites")
+            check_models_and_bounds(server, state, couverture, {"point": [0.5, 0.5]})
             check_classes(server, state)
             check_refusals(server, sites, False)
             server.end()
@@ -328,7 +408,7 @@ def main():
                                     {}, args, True)
             if saved:
                 check_cells(server, couverture, saved, "sites_terrain.txt", changed, {}, known + ground,
-                            ([2.0, -3.0], [5.5, -6.0], [40.0, 0.0]), known + ground)
+                            ([2.0, -3.0], [5.5, -6.0], [40.0, 0.0], [400.0, 0.0]), known + ground)
                 check_position(server, [2.0, -3.0], True, "sol_mobile_m", saved, couverture,
                                "sites_terrain.txt", known + ground)
             # Deygout in place of the start's ITM, then ITM with other parameters.
@@ -343,6 +423,7 @@ def main():
                 if saved:
                     check_cells(server, couverture, saved, "sites_terrain.txt", changed, options, known + model,
                                 ([2.0, -3.0], [5.5, -6.0]), known + model)
+            check_models_and_bounds(server, state, couverture, {"point": [1.0, -1.0], "options": {"z": 0.0015}})
             check_refusals(server, sites, True)
             server.end()
         check_crs(couverture, source, folder)

@@ -12,6 +12,7 @@ usage: serve_map_test.py COUVERTURE SOURCE_FOLDER"""
 import base64
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -84,6 +85,9 @@ def check_map(server, couverture, folder, what, sites, options, args, antennes, 
     check(drawn.returncode == 0, f"{what}: carte {drawn.stderr!r}")
     check(base64.b64decode(answer["png"]) == png, f"{what}: the PNG is carte's")
     check(answer["resume"] == drawn.stdout.decode(), f"{what}: summary {answer['resume']!r} against {drawn.stdout!r}")
+    # The model's warnings, those carte writes, kept figures or not.
+    warned = [line[len("couverture: "):] for line in drawn.stderr.decode().splitlines()]
+    check(answer["avertissements"] == warned, f"{what}: warnings {answer['avertissements']} against {warned}")
     size = re.match(r"Grille : (\d+) x (\d+) cellules de (\S+) km", drawn.stdout.decode())
     grid = answer["grille"]
     check(size and (grid["largeur"], grid["hauteur"]) == (int(size.group(1)), int(size.group(2)))
@@ -103,9 +107,15 @@ def check_map(server, couverture, folder, what, sites, options, args, antennes, 
     shutil.copy(os.path.join(folder, "changed.txt"), os.path.join(again, antennes))
     command = answer["commande"]
     check(command.startswith("couverture carte "), f"{what}: command {command!r}")
-    line = f"'{couverture}'" + command[len("couverture"):] + " -o c.svg --png c.png"
+    # As given: it names its outputs, after ANTENNES, and the zone and step drawn.
+    stem = os.path.splitext(antennes)[0]
+    words = shlex.split(command)
+    check(words[-4:] == ["-o", stem + ".svg", "--png", stem + ".png"] and "--zone" in words
+          and words[words.index("--pas") + 1] == repr(grid["pas"]),
+          f"{what}: command {command!r}, grid {grid}")
+    line = f"'{couverture}'" + command[len("couverture"):]
     written = subprocess.run(line, shell=True, cwd=again, capture_output=True)
-    check(written.returncode == 0 and picture(again, "c.png") == png,
+    check(written.returncode == 0 and picture(again, stem + ".png") == png,
           f"{what}: {command!r} writes the same PNG ({written.stderr!r})")
 
 
@@ -147,6 +157,13 @@ def plane(couverture, folder):
         # The preview at 4 steps, from the same figures.
         check_map(server, couverture, folder, "plane, preview, " + what, changed, {"seuil": -80},
                   ["--fils", "2", "--seuil", "-80", "--pas", "0.4"], "mes sites.txt", preview=4)
+    # The model alone changed, after each other: each map its own, with
+    # its warnings (a distance below Hata's 1 km, 900 MHz below COST-231's
+    # 1500), the same map twice the second from the figures kept.
+    for model in ("hata-urbain", "hata-urbain", "hata-rural", "cost231", "cost231-metropole", "deux-rayons",
+                  "espace-libre"):
+        check_map(server, couverture, folder, "plane, model " + model, sites, {"modele": model, "z": 0.0015},
+                  start + ["--modele", model, "--z", "0.0015"], "mes sites.txt")
     for what, options, args in (
             ("hata-urbain", {"modele": "hata-urbain", "z": 0.0015}, ["--modele", "hata-urbain", "--z", "0.0015"]),
             ("back half by azimuth", {"modele": "cost231", "arriere": "azimut", "z": 0.002},
@@ -156,6 +173,8 @@ def plane(couverture, folder):
                                                  "--gain", "1.5", "--perte", "0.5"])):
         given = start[2:] if "pas" in options else start
         check_map(server, couverture, folder, "plane, " + what, sites, options, given + args, "mes sites.txt")
+    check_bounds(server, sites)
+    check_far_contour(server, sites)
     write_changed(folder, sites)
     check_refusals(server, couverture, folder, sites, [
         ("unknown model", {"modele": "lune"}, ["--modele", "lune"]),
@@ -188,6 +207,17 @@ def relief(couverture, source, folder):
              start + ["--climat", "6", "--polarisation", "horizontale", "--temps", "90"]),
             ("free space", {"modele": "espace-libre"}, ground)):
         check_map(server, couverture, folder, "relief, " + what, sites, options, args, "sites_km.txt")
+    # Each ITM parameter alone changed from the start's, after a map of the
+    # start's: its own figures, as carte's (an unread percentage warned of).
+    for name, value in (("permittivite", 25), ("conductivite", 0.02), ("refractivite", 320), ("ns", 280),
+                        ("climat", 6), ("polarisation", "horizontale"), ("variabilite", 1), ("temps", 90),
+                        ("lieux", 80), ("situations", 70)):
+        check_map(server, couverture, folder, "relief, as started again", sites, {}, start, "sites_km.txt")
+        check_map(server, couverture, folder, f"relief, ITM {name} alone", sites, {"itm": {name: value}},
+                  start + ["--" + name, str(value)], "sites_km.txt")
+    check_map(server, couverture, folder, "relief, ITM reliability and confidence", sites,
+              {"itm": {"fiabilite": 90, "confiance": 80}}, start + ["--fiabilite", "90", "--confiance", "80"],
+              "sites_km.txt")
     write_changed(folder, sites)
     check_refusals(server, couverture, folder, sites, [
         ("unknown climate", {"itm": {"climat": "lunaire"}}, ["--climat", "lunaire"]),
@@ -209,6 +239,52 @@ def relief(couverture, source, folder):
     check_refusals(server, couverture, folder, sites, [
         ("a model", {"modele": "itm"}, ["--modele", "itm"])], start)
     server.end(signal.SIGTERM)
+
+
+def check_bounds(server, sites):
+    """The bounds at their edges: 2048 x 2048 cells and 256 sites taken,
+    one cell or one site more refused, by maps and downloads alike."""
+    square = {"zone": [-1024, 1024, -1024, 1024], "pas": 1}
+    taller = {"zone": [-1024, 1024, -1025, 1024], "pas": 1}
+    many = [dict(sites[0], azimut=float(n % 360)) for n in range(256)]
+    small = {"pas": 0.5}
+    cases = [
+        ("2048 x 2048 cells", "/api/carte", {"sites": sites, "options": square}, 200, None),
+        ("2048 x 2049 cells", "/api/carte", {"sites": sites, "options": taller}, 422,
+         "4196352 cellules : 4194304 au plus"),
+        ("2048 x 2048 cells downloaded", "/api/telecharger", {"sites": sites, "options": square, "format": "svg"},
+         200, None),
+        ("2048 x 2049 cells downloaded", "/api/telecharger",
+         {"sites": sites, "options": taller, "format": "csv"}, 422, "4196352 cellules : 4194304 au plus"),
+        ("256 sites", "/api/carte", {"sites": many, "options": small}, 200, None),
+        ("257 sites", "/api/carte", {"sites": many + many[:1], "options": small}, 400,
+         "sites : 256 antennes au plus, 257 recues"),
+        ("257 sites downloaded", "/api/telecharger", {"sites": many + many[:1], "options": small, "format": "png"},
+         400, "sites : 256 antennes au plus, 257 recues"),
+    ]
+    for what, path, body, status, words in cases:
+        got, answer = server.ask("POST", path, body)
+        check(got == status and (words is None or (isinstance(answer, dict) and answer.get("erreur") == words)),
+              f"{what}: {got} {answer if isinstance(answer, dict) else len(answer)}, {status} {words!r} expected")
+        if got == 200 and what == "2048 x 2048 cells":
+            check((answer["grille"]["largeur"], answer["grille"]["hauteur"]) == (2048, 2048),
+                  f"{what}: grid {answer['grille']}")
+
+
+def check_far_contour(server, sites):
+    """The threshold's line far from the origin, at exact half cells: each
+    point's x is xmin plus a whole number of half steps, its y ymax less
+    one, as doubles give them."""
+    xmin, ymax, step = 1000.05, -1997.1, 0.1
+    zone = [xmin, xmin + 3, ymax - 3, ymax]
+    far = [dict(s, x=s["x"] + 1001.5, y=s["y"] - 1998.6) for s in sites]
+    status, answer = server.ask("POST", "/api/carte", {"sites": far, "options": {"zone": zone, "pas": step,
+                                                                                 "seuil": -60}})
+    points = [p for line in answer["contour"] for p in line] if status == 200 else []
+    halves = lambda value, origin, sign: [k for k in range(0, 61) if origin + sign * (k / 2 * step) == value]
+    bad = [p for p in points if not halves(p[0], xmin, 1) or not halves(p[1], ymax, -1)]
+    check(status == 200 and len(points) > 10 and not bad,
+          f"far contour: {status}, {len(points)} points, off the half cells: {bad[:5]}")
 
 
 def check_click_during_map(server, sites):

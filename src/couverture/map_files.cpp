@@ -93,7 +93,7 @@ void MapMemory::report(const MapWriteError& error, std::ostream& err) const {
 
 bool MapMemory::commit(std::ostream& err) {
   bytes_ = memory_->bytes();
-  if (!bytes_) err << "couverture: GeoTIFF en memoire illisible\n";
+  if (!bytes_) err << "couverture: carte en memoire incomplete (GeoTIFF illisible ou memoire pleine)\n";
   return bytes_.has_value();
 }
 

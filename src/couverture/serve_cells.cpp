@@ -201,16 +201,15 @@ std::optional<std::string> placeCell(CellFrames& f, const std::vector<SiteAntenn
   if (!withinRange(named, messages)) return carteMessage(messages.str());
   const FramePoint point{mobile.position.x, mobile.position.y};
   std::string reason;
-  if (!withinFrameRange(point, "", reason)) {
-    unplaced[0] = true;
-    return std::nullopt;
-  }
+  // A mobile beyond the range still has its rows over the sites' ground,
+  // under the map's model, as points gives them.
+  unplaced[0] = !withinFrameRange(point, "", reason);
   if (!f.grounded()) return std::nullopt;
-  named.push_back({"le mobile", point, nullptr, true});
+  if (!unplaced[0]) named.push_back({"le mobile", point, nullptr, true});
   std::vector<bool> left;
   if (!cutGround(f, named, messages, &left)) return carteMessage(messages.str());
   ground = &*f.ground;
-  unplaced[0] = left[sites.size()];
+  if (!unplaced[0]) unplaced[0] = left[sites.size()];
   for (const SiteAntenna& site : sites)
     if (!unplaced[0] && !pairLayout(*ground, site.antenna, point, reason))
       return "--pas-profil : " + reason;
@@ -259,9 +258,9 @@ const std::optional<FrameBox>& CellPlanner::groundZone() const { return frames_-
 
 PlanAnswer CellPlanner::cell(const PlanRequest& request) {
   CellFrames& f = *frames_;
-  std::string reason;
-  const std::optional<MapOptions> asked = f.engine.options(request, reason);
-  if (!asked) return {400, errorJson(reason)};
+  std::string reason, field;
+  const std::optional<MapOptions> asked = f.engine.options(request, reason, &field);
+  if (!asked) return {400, refusalJson(reason, field)};
   const MapOptions& options = *asked;
   const std::optional<PlacedPoint> placed = place(f, *request.point, reason);
   if (!placed) return {kUnprocessable, errorJson(reason)};

@@ -6,6 +6,7 @@
 
 #include "couverture/serve_cells.h"
 #include "couverture/serve_files.h"
+#include "couverture/serve_json.h"
 #include "couverture/serve_map.h"
 #include "couverture/serve_state.h"
 #include "serve/plan_request.h"
@@ -59,7 +60,7 @@ class Planning {
       context_.sites = decoding;
       context_.converting = &cells_.converting();
     }
-    if (!downloads_.open(options_.terrain.crs, reason)) return false;
+    if (!downloads_.open(reason)) return false;
     if (!engine_.keepGround(reason) || !shelf_.open(antennas_, reason)) return false;
     patterns_ = patternList(antennas_, shelf_);
     return true;
@@ -72,27 +73,27 @@ class Planning {
   }
 
   PlanAnswer map(const std::string& body, const std::atomic<bool>& cancel) {
-    std::string reason;
-    const std::optional<PlanRequest> request = decodePlan(body, context_, PlanAsk::Map, reason);
-    if (!request) return {400, errorJson(reason)};
+    std::string reason, field;
+    const std::optional<PlanRequest> request = decodePlan(body, context_, PlanAsk::Map, reason, &field);
+    if (!request) return {400, refusalJson(reason, field)};
     return engine_.map(*request, cancel);
   }
 
   PlanAnswer cell(const std::string& body) {
-    std::string reason;
-    const std::optional<PlanRequest> request = decodePlan(body, context_, PlanAsk::Cell, reason);
-    if (!request) return {400, errorJson(reason)};
+    std::string reason, field;
+    const std::optional<PlanRequest> request = decodePlan(body, context_, PlanAsk::Cell, reason, &field);
+    if (!request) return {400, refusalJson(reason, field)};
     return cells_.cell(*request);
   }
 
   PlanAnswer position(const std::string& body) { return cells_.position(body); }
 
-  PlanAnswer download(const std::string& body, const std::atomic<bool>&) {
-    std::string reason;
+  PlanAnswer download(const std::string& body, const std::atomic<bool>& cancel) {
+    std::string reason, field;
     const std::optional<PlanRequest> request =
-        decodePlan(body, context_, PlanAsk::Download, reason);
-    if (!request) return {400, errorJson(reason)};
-    return downloads_.download(*request);
+        decodePlan(body, context_, PlanAsk::Download, reason, &field);
+    if (!request) return {400, refusalJson(reason, field)};
+    return downloads_.download(*request, cancel);
   }
 
  private:

@@ -71,6 +71,9 @@ std::optional<std::string> formatBytes(const MapBytes& bytes, const DownloadForm
   return bytes.svg;
 }
 
+// What a download cancelled answers: the server sends none.
+constexpr int kConflict = 409;  // RFC 9110
+
 // A file's name as a Content-Disposition header may quote it: quotes,
 // backslashes and control characters made '_'.
 std::string attachmentName(const std::string& name) {
@@ -80,36 +83,28 @@ std::string attachmentName(const std::string& name) {
   return safe;
 }
 
-// The base name of a path without its extension, for the map files named
-// after ANTENNES.
-std::string fileStem(const std::string& path) {
-  const std::string stem = std::filesystem::path(path).stem().string();
-  return stem.empty() ? "carte" : stem;
-}
-
 }  // namespace
 
-Downloads::Downloads(std::string antennasPath, const SiteFrame* sites, const MapEngine& engine)
+Downloads::Downloads(std::string antennasPath, const SiteFrame* sites, MapEngine& engine)
     : path_(std::move(antennasPath)), sites_(sites), engine_(engine) {}
 
-bool Downloads::open(const std::string& crs, std::string& reason) {
+bool Downloads::open(std::string& reason) {
   std::optional<AntennesComments> comments = antennesComments(path_);
   if (!comments) {
     reason = path_ + ": fichier introuvable ou illisible (fichier ordinaire attendu)";
     return false;
   }
   comments_ = std::move(*comments);
-  if (!sites_ || !sites_->frame()) return true;
-  downloadSites_ = SiteFrame::create(sites_->coordinates(), crs, sites_->frame()->origin(), reason);
-  return downloadSites_.has_value();
+  return true;
 }
 
-PlanAnswer Downloads::download(const PlanRequest& request) {
+PlanAnswer Downloads::download(const PlanRequest& request, const std::atomic<bool>& cancel) {
   std::string reason;
   const DownloadFormat* format = downloadFormat(request.format);
   if (!format)
-    return {400, errorJson("format « " + request.format +
-                           " » inconnu (antennes, svg, png, csv, geotiff ou kmz)")};
+    return {400, refusalJson("format « " + request.format +
+                                 " » inconnu (antennes, svg, png, csv, geotiff ou kmz)",
+                             "format")};
   const std::string name = std::filesystem::path(path_).filename().string();
   if (format->extension[0] == '\0') {
     const std::optional<std::string> text =
@@ -119,26 +114,27 @@ PlanAnswer Downloads::download(const PlanRequest& request) {
     return PlanAnswer::attachment(*text, format->contentType, attachmentName(name));
   }
   if (format->earthOnly && !sites_)
-    return {kUnprocessable, errorJson(std::string(format->name) +
-                                      " : seulement sur la terre (--geo, --crs ou --origine)")};
-  std::optional<MapOptions> asked = engine_.options(request, reason);
-  if (!asked) return {400, errorJson(reason)};
+    return {kUnprocessable, refusalJson(std::string(format->name) +
+                                            " : seulement sur la terre (--geo, --crs ou --origine)",
+                                        "format")};
+  std::string field;
+  std::optional<MapOptions> asked = engine_.options(request, reason, &field);
+  if (!asked) return {400, refusalJson(reason, field)};
   MapOptions& options = *asked;
-  const std::string stem = fileStem(path_);
+  const std::string stem = engine_.fileStem();
   askFormat(options, *format, stem);
-  std::ostringstream summary, messages;
-  MapTally tally;
-  std::unique_lock<std::mutex> lock(downloading_);
-  const std::optional<MapBytes> bytes =
-      drawSitesInMemory(path_, request.sites, downloadSites_ ? &*downloadSites_ : nullptr, options,
-                        1, nullptr, tally, summary, messages);
-  lock.unlock();
-  if (!bytes) return {kUnprocessable, errorJson(carteMessage(messages.str()))};
+  const std::string command = engine_.commandLine(request, &options);
+  // carte's -o, which only an SVG's download reads.
+  if (!is(*format, "svg")) options.svg.clear();
+  PlanAnswer refusal;
+  const std::optional<MapBytes> bytes = engine_.files(request, options, cancel, refusal);
+  if (cancel.load()) return {kConflict, errorJson("telechargement annule")};
+  if (!bytes) return refusal;
   const std::optional<std::string> file = formatBytes(*bytes, *format, stem);
   if (!file) return {kUnprocessable, errorJson("archive KMZ impossible a ecrire")};
   PlanAnswer answer =
       PlanAnswer::attachment(*file, format->contentType, attachmentName(stem + format->extension));
-  answer.command = engine_.commandLine(request, &options);
+  answer.command = command;
   return answer;
 }
 

@@ -2,8 +2,7 @@
 // sites or a file of the map, as carte would write it.
 #pragma once
 
-#include <mutex>
-#include <optional>
+#include <atomic>
 #include <string>
 
 #include "couverture/carte.h"
@@ -18,28 +17,25 @@ class MapEngine;
 class Downloads {
  public:
   // ANTENNES as given at the start, the frame of its sites on the earth
-  // (else null) and the engine whose options and command line a
-  // download's map has.
-  Downloads(std::string antennasPath, const SiteFrame* sites, const MapEngine& engine);
+  // (else null) and the engine that draws a download's map, as a map's.
+  Downloads(std::string antennasPath, const SiteFrame* sites, MapEngine& engine);
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
-  // On the earth, the downloads' own converter of the sites' coordinates
-  // (a map may be using the sites'); the comments of ANTENNES, which the
-  // downloaded one keeps; false with the reason when either cannot be had.
-  bool open(const std::string& crs, std::string& reason);
+  // The comments of ANTENNES, which the downloaded one keeps; false with
+  // the reason when they cannot be read.
+  bool open(std::string& reason);
 
   // The answer of /api/telecharger to a decoded request: the file, with
-  // the command line that writes it.
-  PlanAnswer download(const PlanRequest& request);
+  // the command line that writes it; the map's within its bound, ended
+  // once cancel is set (the answer then any).
+  PlanAnswer download(const PlanRequest& request, const std::atomic<bool>& cancel);
 
  private:
   std::string path_;
   const SiteFrame* sites_;
-  const MapEngine& engine_;
-  std::optional<SiteFrame> downloadSites_;  // the same frame, for the downloads' maps
-  std::mutex downloading_;                  // one download's map at a time in it
-  AntennesComments comments_;               // of ANTENNES as the start read it
+  MapEngine& engine_;
+  AntennesComments comments_;  // of ANTENNES as the start read it
 };
 
 }  // namespace liaison

@@ -25,11 +25,36 @@ nlohmann::json keyJson(double threshold, bool visibility) {
   return classes;
 }
 
+namespace {
+
+const std::string kPrefix = "couverture: ";
+
+std::string unprefixed(std::string line) {
+  return line.rfind(kPrefix, 0) == 0 ? line.substr(kPrefix.size()) : line;
+}
+
+}  // namespace
+
 std::string carteMessage(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  const std::string prefix = "couverture: ";
-  if (line.rfind(prefix, 0) == 0) line = line.substr(prefix.size());
+  const std::string line = unprefixed(text.substr(0, text.find('\n')));
   return line.empty() ? "carte impossible" : line;
+}
+
+std::vector<std::string> carteLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from < text.size();) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(unprefixed(text.substr(from, end - from)));
+    from = end + 1;
+  }
+  return lines;
+}
+
+std::string refusalJson(const std::string& reason, const std::string& field) {
+  nlohmann::json refusal{{"erreur", reason}};
+  if (!field.empty()) refusal["champ"] = field;
+  return jsonText(refusal);
 }
 
 }  // namespace liaison

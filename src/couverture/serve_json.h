@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,5 +26,12 @@ nlohmann::json keyJson(double threshold, bool visibility);
 
 // carte's first message, without its "couverture: ".
 std::string carteMessage(const std::string& text);
+
+// Every line of carte's messages, without its "couverture: ".
+std::vector<std::string> carteLines(const std::string& text);
+
+// {"erreur": reason} and, for a reason that is one field's, "champ": its
+// name as the page sends it.
+std::string refusalJson(const std::string& reason, const std::string& field);
 
 }  // namespace liaison

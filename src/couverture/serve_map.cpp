@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -165,6 +166,19 @@ struct MapEngine::Kept {
 
 namespace {
 
+// The field of a refusal of carte's ITM reader, which names its option
+// first ("--climat : ...", "--ns et --refractivite s'excluent").
+std::string optionField(const std::string& reason) {
+  if (reason.rfind("--", 0) != 0) return "itm";
+  return reason.substr(2, reason.find_first_of(" :", 2) - 2);
+}
+
+// The field of carte's refusal of a map, when it is one option's: the
+// mobile's height (--z).
+std::string messageField(const std::string& messages) {
+  return carteMessage(messages).rfind("--z : ", 0) == 0 ? "z" : "";
+}
+
 bool sameShading(const std::pair<FrameBox, Grid>& a, const FrameBox& box, const Grid& grid) {
   const auto& [keptBox, kept] = a;
   return keptBox.xMin == box.xMin && keptBox.xMax == box.xMax && keptBox.yMin == box.yMin &&
@@ -203,7 +217,11 @@ bool MapEngine::keepGround(std::string& reason) {
   return true;
 }
 
-std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::string& reason) const {
+std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::string& reason,
+                                             std::string* field) const {
+  std::string unused;
+  std::string& named = field ? *field : unused;
+  named.clear();
   const PlanOptions& asked = request.options;
   MapOptions options = options_;
   if (asked.threshold) options.threshold = *asked.threshold;
@@ -214,6 +232,7 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
   if (asked.step) options.step = *asked.step;
   if (asked.model) {
     const std::string& name = *asked.model;
+    named = "modele";
     if (options_.visibility) {
       reason = "--visibilite ne prend pas de --modele";
       return std::nullopt;
@@ -238,25 +257,22 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
   if (asked.backHalf) {
     const std::optional<BackHalf> rule = backHalfNamed(*asked.backHalf);
     if (!rule) {
+      named = "arriere";
       reason = "--arriere : y ou azimut attendu, « " + *asked.backHalf + " » lu";
       return std::nullopt;
     }
     options.choices.backHalf = *rule;
   }
-  // The ITM parameters: the start's options, those of the request over
-  // them, read by carte's reader; refused as it refuses them even where
-  // the model is another, which reads none.
-  Arguments itm = startItmArguments(arguments_);
-  const std::vector<std::string>& itmNames = itmOptionNames();
-  for (const auto& [name, value] : asked.itm) {
-    if (std::find(itmNames.begin(), itmNames.end(), "--" + name) == itmNames.end()) {
-      reason = "options, itm : champ inconnu « " + name + " »";
-      return std::nullopt;
-    }
-    itm.values["--" + name] = value;
-  }
+  // The ITM parameters, read by carte's reader; refused as it refuses
+  // them even where the model is another, which reads none.
+  named = "itm";
+  const std::optional<Arguments> itm = itmArguments(request, reason);
+  if (!itm) return std::nullopt;
   itm::Parameters parameters;
-  if (!itmOptions(itm, parameters, reason)) return std::nullopt;
+  if (!itmOptions(*itm, parameters, reason)) {
+    named = optionField(reason);
+    return std::nullopt;
+  }
   if (options.terrainModel == TerrainModel::Itm) options.itm = parameters;
   // The sites as an ANTENNES line is checked under the map's model.
   for (std::size_t i = 0; i < request.sites.size(); ++i) {
@@ -264,23 +280,54 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
     if (const auto problem = antennaFiguresProblem(a.azimuth, a.tilt, a.position.z,
                                                    options.choices.model,
                                                    terrainHeights(options.terrainModel))) {
+      named = problem->rfind("azimut ", 0) == 0 ? "azimut"
+              : problem->rfind("tilt ", 0) == 0 ? "tilt"
+                                                : "z_site";
       reason = "antenne " + std::to_string(i + 1) + " : " + *problem;
       return std::nullopt;
     }
   }
+  named.clear();
   options.png = "-";  // in memory: any name asks for the PNG
   options.progressOnTerminal = false;
   return options;
+}
+
+std::optional<Arguments> MapEngine::itmArguments(const PlanRequest& request,
+                                                 std::string& reason) const {
+  Arguments itm = startItmArguments(arguments_);
+  const std::vector<std::string>& itmNames = itmOptionNames();
+  for (const auto& [name, value] : request.options.itm) {
+    if (std::find(itmNames.begin(), itmNames.end(), "--" + name) == itmNames.end()) {
+      reason = "options, itm : champ inconnu « " + name + " »";
+      return std::nullopt;
+    }
+    itm.values["--" + name] = value;
+  }
+  return itm;
+}
+
+std::string MapEngine::fileStem() const {
+  const std::string stem = std::filesystem::path(path_).stem().string();
+  return stem.empty() ? "carte" : stem;
 }
 
 std::string MapEngine::commandLine(const PlanRequest& request, const MapOptions* outputs) const {
   std::string reason;
   const std::optional<MapOptions> options = this->options(request, reason);
   PlanOptions asked = request.options;
-  if (request.coarser > 1 && options) {
-    // The preview: the same zone at its coarser step.
+  if (options) {
+    // The zone and step of the cells drawn, whatever ANTENNES the command
+    // reads: a preview's at its coarser step.
     const Zone zone = options->zone.value_or(defaultZone(request.sites));
+    asked.zone = zone;
     asked.step = options->step.value_or((zone.xMax - zone.xMin) / 1000) * request.coarser;
+  }
+  MapOptions shown;
+  if (!outputs) {
+    shown.svg = fileStem() + ".svg";
+    shown.png = fileStem() + ".png";
+    outputs = &shown;
   }
   // The frame's origin where the first site of ANTENNES fixed it.
   std::optional<GeoPoint> firstSiteOrigin;
@@ -294,31 +341,81 @@ const TerrainRegion* MapEngine::keptSamples() const {
   return kept_->whole ? &*kept_->whole : nullptr;
 }
 
-PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& cancel) {
-  std::lock_guard<std::mutex> lock(kept_->mapping);
+std::optional<Grid> MapEngine::grid(const PlanRequest& request, const MapOptions& options,
+                                    PlanAnswer& refusal) const {
   std::string reason;
-  std::optional<MapOptions> options = this->options(request, reason);
-  if (!options) return {400, errorJson(reason)};
-  // The page shows the PNG over the relief shaded below: no SVG.
-  options->svg.clear();
-  const Zone zone = options->zone.value_or(defaultZone(request.sites));
+  const Zone zone = options.zone.value_or(defaultZone(request.sites));
   std::optional<Grid> grid =
-      makeGrid(zone, options->step.value_or((zone.xMax - zone.xMin) / 1000), reason);
+      makeGrid(zone, options.step.value_or((zone.xMax - zone.xMin) / 1000), reason);
   if (grid && request.coarser > 1) grid = makeGrid(grid->zone, grid->step * request.coarser, reason);
-  if (!grid) return {kUnprocessable, errorJson(reason)};
+  if (!grid) {
+    refusal = {kUnprocessable, refusalJson(reason, reason.rfind("zone", 0) == 0 ? "zone" : "pas")};
+    return std::nullopt;
+  }
   const std::uint64_t cells = std::uint64_t{grid->width} * grid->height;
-  if (cells > kMostPlanCells)
-    return {kUnprocessable, errorJson(counted(cells, "cellule", "cellules") + " : " +
-                                      std::to_string(kMostPlanCells) + " au plus")};
-  // The threshold's line, traced as the map's SVG traces it.
-  std::vector<std::pair<ContourPoint, ContourPoint>> segments;
-  ThresholdContour tracer(grid->width, [&](ContourPoint a, ContourPoint b) { segments.push_back({a, b}); });
-  std::vector<std::uint8_t> covered(grid->width);
+  if (cells > kMostPlanCells) {
+    refusal = {kUnprocessable, refusalJson(counted(cells, "cellule", "cellules") + " : " +
+                                               std::to_string(kMostPlanCells) + " au plus",
+                                           "pas")};
+    return std::nullopt;
+  }
+  return grid;
+}
+
+std::vector<std::string> MapEngine::warnings(const PlanRequest& request, const MapOptions& options,
+                                             const std::string& messages) const {
+  // carte's reader of the ITM options warns first, of what only its
+  // command line under itm gives.
+  std::vector<std::string> lines;
+  if (options.terrainModel == TerrainModel::Itm) {
+    std::string unused;
+    if (const std::optional<Arguments> itm = itmArguments(request, unused))
+      for (const std::string& line : unreadPercentages(*itm, options.itm))
+        lines.push_back("avertissement : " + line);
+  }
+  for (const std::string& line : carteLines(messages)) lines.push_back(line);
+  return lines;
+}
+
+std::optional<MapBytes> MapEngine::files(const PlanRequest& request, const MapOptions& options,
+                                         const std::atomic<bool>& cancel, PlanAnswer& refusal) {
+  if (!grid(request, options, refusal)) return std::nullopt;
+  std::lock_guard<std::mutex> lock(kept_->mapping);
+  KeptMap kept = keptMap();
+  std::ostringstream summary, messages;
+  MapTally tally;
+  std::optional<MapBytes> bytes = drawSitesInMemory(path_, request.sites, sites_, options,
+                                                    request.coarser, &cancel, tally, summary,
+                                                    messages, &kept);
+  if (!bytes && !cancel.load())
+    refusal = {kUnprocessable, refusalJson(carteMessage(messages.str()), messageField(messages.str()))};
+  return bytes;
+}
+
+KeptMap MapEngine::keptMap() {
   KeptMap kept;
   kept.ground = kept_->ground ? &*kept_->ground : nullptr;
   kept.samples = kept_->whole ? &*kept_->whole : nullptr;
   kept.toDem = kept_->toDem;
   kept.figures = &kept_->figures;
+  return kept;
+}
+
+PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& cancel) {
+  std::string reason, field;
+  std::optional<MapOptions> options = this->options(request, reason, &field);
+  if (!options) return {400, refusalJson(reason, field)};
+  // The page shows the PNG over the relief shaded below: no SVG.
+  options->svg.clear();
+  PlanAnswer refusal;
+  const std::optional<Grid> grid = this->grid(request, *options, refusal);
+  if (!grid) return refusal;
+  std::lock_guard<std::mutex> lock(kept_->mapping);
+  // The threshold's line, traced as the map's SVG traces it.
+  std::vector<std::pair<ContourPoint, ContourPoint>> segments;
+  ThresholdContour tracer(grid->width, [&](ContourPoint a, ContourPoint b) { segments.push_back({a, b}); });
+  std::vector<std::uint8_t> covered(grid->width);
+  KeptMap kept = keptMap();
   kept.rows = [&](const MapRow& row) {
     for (std::uint32_t i = 0; i < grid->width; ++i) covered[i] = row.classes[i] >= kFirstCoveredClass;
     tracer.addRow(covered.data());
@@ -327,7 +424,8 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
   MapTally tally;
   const std::optional<MapBytes> bytes = drawSitesInMemory(
       path_, request.sites, sites_, *options, request.coarser, &cancel, tally, summary, messages, &kept);
-  if (!bytes) return {kUnprocessable, errorJson(carteMessage(messages.str()))};
+  if (!bytes)
+    return {kUnprocessable, refusalJson(carteMessage(messages.str()), messageField(messages.str()))};
   tracer.finish();
   bool relief = false;
   if (kept.ground && kept.grid) {
@@ -359,7 +457,8 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
       {"resume", text(summary.str())},
       {"decompte", text(tallyFields(tally))},
       {"classes", text(keyJson(options->threshold, options->visibility))},
-      {"commande", text(commandLine(request))}};
+      {"commande", text(commandLine(request))},
+      {"avertissements", text(warnings(request, *options, messages.str()))}};
   std::string answer = "{";
   for (const auto& [name, value] : members)
     answer += (answer.size() == 1 ? "" : ",") + text(name) + ":" + value;

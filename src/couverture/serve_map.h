@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "couverture/arguments.h"
 #include "couverture/carte.h"
 #include "serve/plan_request.h"
 #include "serve/plan_server.h"
@@ -34,15 +35,31 @@ class MapEngine {
   bool keepGround(std::string& reason);
 
   // The options of a request over the start's, or the reason (carte's
-  // message) they are refused with; the sites checked for its model.
-  std::optional<MapOptions> options(const PlanRequest& request, std::string& reason) const;
+  // message) they are refused with and, in field when given, the one
+  // field it is about (as the page sends it; empty when none); the sites
+  // checked for its model.
+  std::optional<MapOptions> options(const PlanRequest& request, std::string& reason,
+                                    std::string* field = nullptr) const;
 
   // The answer of /api/carte to a decoded request; one map at a time.
   PlanAnswer map(const PlanRequest& request, const std::atomic<bool>& cancel);
 
-  // The command line of carte that draws the request's map, shell-quoted;
-  // with outputs, the files they name written too.
+  // The files of a request's map (its preview's at its coarser step) as
+  // carte writes the outputs of options (the request's, with outputs
+  // named), from the figures kept as a map's; one map at a time.  Nothing
+  // once cancel is set, or with the answer refusing it in refusal: the
+  // map's bound on cells, carte's message.
+  std::optional<MapBytes> files(const PlanRequest& request, const MapOptions& options,
+                                const std::atomic<bool>& cancel, PlanAnswer& refusal);
+
+  // The command line of carte that draws the request's map at its zone
+  // and step, shell-quoted, with the outputs that outputs names (by
+  // default, the map's SVG and PNG, named after ANTENNES).
   std::string commandLine(const PlanRequest& request, const MapOptions* outputs = nullptr) const;
+
+  // ANTENNES' name without its folder and extension ("carte" for none):
+  // the map files' names.
+  std::string fileStem() const;
 
   // The samples kept by keepGround, unchanged after it: any thread may cut
   // a region from them; nothing without ground.
@@ -50,6 +67,18 @@ class MapEngine {
 
  private:
   struct Kept;
+
+  // The ITM options of the start's command line and of the request over
+  // them, or the reason they are refused.
+  std::optional<Arguments> itmArguments(const PlanRequest& request, std::string& reason) const;
+  // The grid of a request's map, within the bound, or the answer refusing it.
+  std::optional<Grid> grid(const PlanRequest& request, const MapOptions& options,
+                           PlanAnswer& refusal) const;
+  // What carte writes on standard error of a map drawn with these
+  // options whose run wrote messages, a line each.
+  std::vector<std::string> warnings(const PlanRequest& request, const MapOptions& options,
+                                    const std::string& messages) const;
+  KeptMap keptMap();
 
   std::string path_;
   MapOptions options_;

@@ -1,6 +1,10 @@
 #include "couverture/serve_state.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string_view>
+#include <utility>
 #include <filesystem>
 
 #include "console/format.h"
@@ -67,6 +71,74 @@ Json itmFields(const itm::Parameters& p) {
           {"confiance", both ? Json(both->second) : Json(nullptr)}};
 }
 
+// One line on each model --modele takes, by its name; carte's help says
+// the same.
+constexpr std::pair<const char*, const char*> kModelDescriptions[] = {
+    {"espace-libre", "espace libre, celui de liaison"},
+    {"hata-urbain", "Okumura-Hata, ville petite ou moyenne"},
+    {"hata-grande-ville", "Okumura-Hata, grande ville"},
+    {"hata-suburbain", "Okumura-Hata, banlieue"},
+    {"hata-rural", "Okumura-Hata, zone ouverte"},
+    {"cost231", "COST-231 Hata, 1500 a 2000 MHz, C = 0 dB"},
+    {"cost231-metropole", "COST-231 Hata, 1500 a 2000 MHz, C = 3 dB (metropole)"},
+    {"deux-rayons", "deux rayons sur sol plan, jamais moins que l'espace libre"},
+    {"deygout", "espace libre et diffraction de Deygout sur le profil du terrain"},
+    {"itm", "modele ITM (Longley-Rice) sur le profil du terrain"},
+};
+
+std::string modelDescription(std::string_view name) {
+  for (const auto& [model, text] : kModelDescriptions)
+    if (name == model) return text;
+  return {};
+}
+
+// Every model --modele takes, in carte's help's order: the plane's, then
+// those that read the profile of a terrain.
+Json modelList() {
+  Json models = Json::array();
+  // modelName names every PathLossModel, and none past the last.
+  for (int m = 0;; ++m) {
+    const std::string_view name = modelName(static_cast<PathLossModel>(m));
+    if (name.empty()) break;
+    models.push_back({{"nom", name}, {"terrain", false}, {"description", modelDescription(name)}});
+  }
+  for (const TerrainModel model : {TerrainModel::Deygout, TerrainModel::Itm}) {
+    const std::string name = terrainModelName(model);
+    models.push_back({{"nom", name}, {"terrain", true}, {"description", modelDescription(name)}});
+  }
+  return models;
+}
+
+Json range(double low, double high) { return {{"min", low}, {"max", high}}; }
+
+// The bounds of each number the page types beyond which the server
+// refuses it, under the start's model: a float's for a site's figures
+// and the mobile's (as ANTENNES stores them), the azimuth's and tilt's
+// (the last float below 360), a height's within the terrain model's
+// domain (km) or above 0 under an empirical model (which takes its
+// logarithm), a step above 0.
+Json fieldBounds(const MapOptions& options) {
+  constexpr double kFloat = std::numeric_limits<float>::max();
+  constexpr double kDouble = std::numeric_limits<double>::max();
+  const Json floats = range(-kFloat, kFloat);
+  Json heights = floats;
+  if (const HeightDomain* domain = terrainHeights(options.terrainModel))
+    heights = range(domain->low / 1000, domain->high / 1000);
+  else if (options.choices.model != PathLossModel::FreeSpace)
+    heights = range(std::numeric_limits<float>::denorm_min(), kFloat);
+  return {{"seuil", range(-kDouble, kDouble)},
+          {"z", heights},
+          {"gain", floats},
+          {"perte", floats},
+          {"pas", range(std::numeric_limits<double>::denorm_min(), kDouble)},
+          {"azimut", range(0, std::nextafter(360.0f, 0.0f))},
+          {"tilt", range(-90, 90)},
+          {"z_site", heights},
+          {"frequence", floats},
+          {"puissance", floats},
+          {"perte_site", floats}};
+}
+
 }  // namespace
 
 Json patternList(const std::vector<SiteAntenna>& antennas, PatternShelf& shelf) {
@@ -117,6 +189,8 @@ std::string stateJson(const StateFacts& facts, const MapOptions& options) {
         {"arriere", std::string(backHalfName(options.choices.backHalf))},
         {"itm", itmFields(options.itm)}}},
       {"diagrammes", facts.patterns},
+      {"modeles", modelList()},
+      {"bornes", fieldBounds(options)},
       // The power map's key: each map's answer gives the key it draws.
       {"classes", keyJson(options.threshold, false)}});
 }

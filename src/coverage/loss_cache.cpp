@@ -116,10 +116,13 @@ AntennaKey antennaKey(const SiteAntenna& site) {
 }
 
 struct KeptFigures {
+  explicit KeptFigures(PathLossModel model) : warnings(model) {}
   AntennaKey key;
   std::vector<Figures> cells;  // row after row
   UndefinedCounts counts;       // its undefined paths, over the ground
   unsigned itmWarnings = 0;
+  // An empirical model's, its pairs ordered by cell.
+  ValidityWarnings warnings;
 };
 
 }  // namespace
@@ -145,13 +148,16 @@ class CachedRows {
              const std::vector<std::shared_ptr<KeptFigures>>& fresh,
              const std::vector<std::size_t>& freshSource)
       : request_(request), grid_(grid), used_(used), fresh_(fresh), freshSource_(freshSource),
-        workers_(std::max(1u, request.threads)), count_(used.size()) {
+        workers_(std::max(1u, request.threads)), count_(used.size()),
+        checking_(request.choices.model != PathLossModel::FreeSpace) {
     const std::size_t buffer = request.ground ? request.ground->longestProfile : 0;
     for (unsigned w = 0; w < workers_; ++w)
       own_.push_back({std::vector<Cell>(count_), std::vector<double>(buffer),
                       std::vector<double>(fresh.size()),
                       std::vector<UndefinedCounts>(fresh.size()),
-                      std::vector<unsigned>(fresh.size(), 0), 0});
+                      std::vector<unsigned>(fresh.size(), 0),
+                      std::vector<ValidityWarnings>(fresh.size(), ValidityWarnings(request.choices.model)),
+                      0});
   }
 
   void compute(const RowTaker& take, UndefinedPaths& undefined) {
@@ -165,6 +171,7 @@ class CachedRows {
       for (std::size_t f = 0; f < fresh_.size(); ++f) {
         fresh_[f]->counts.add(w.counts[f]);
         fresh_[f]->itmWarnings |= w.warnings[f];
+        fresh_[f]->warnings.merge(w.validity[f]);
       }
     }
     if (!request_.ground) return;
@@ -180,6 +187,7 @@ class CachedRows {
     std::vector<double> blockedAtM; // by fresh figures, along the row
     std::vector<UndefinedCounts> counts;  // by fresh figures
     std::vector<unsigned> warnings;       // likewise
+    std::vector<ValidityWarnings> validity;  // likewise, by cell
     std::uint64_t servedWithout = 0;
   };
 
@@ -189,13 +197,15 @@ class CachedRows {
     for (std::size_t f = 0; f < fresh_.size(); ++f) {
       Figures& figures = fresh_[f]->cells[cell];
       const std::size_t a = freshSource_[f];
+      ValidityWarnings* const checked = checking_ ? &w.validity[f] : nullptr;
       if (!map) {
         const SiteAntenna& site = (*request_.antennas)[a];
         figures.figure = linkBudget(site.antenna, site.terms, at, request_.choices).propagation;
+        if (checked) checked->check(pathLossInputs(site.antenna, at), cell);
         continue;
       }
       const GroundPair pair = groundPair(*map->ground, map->antennas[a], at, map->request, w.buffer,
-                                         nullptr, 0, map->visibility ? w.blockedAtM[f] : -1);
+                                         checked, cell, map->visibility ? w.blockedAtM[f] : -1);
       if (map->visibility) w.blockedAtM[f] = pair.blockedAtM;
       w.counts[f].note(pair);
       w.warnings[f] |= pair.itmWarnings;
@@ -253,6 +263,7 @@ class CachedRows {
   const std::vector<std::size_t>& freshSource_;
   unsigned workers_;
   std::size_t count_;
+  bool checking_;  // an empirical model's inputs, as runMap checks them
   std::vector<Worker> own_;
 };
 
@@ -295,7 +306,7 @@ MapResult LossCache::run(const MapRequest& request, const MapRowTaker& take,
       if (found != fresh.end()) {
         used[a] = *found;
       } else {
-        used[a] = std::make_shared<KeptFigures>();
+        used[a] = std::make_shared<KeptFigures>(request.choices.model);
         used[a]->key = mine;
         fresh.push_back(used[a]);
         freshSource.push_back(a);
@@ -322,6 +333,17 @@ MapResult LossCache::run(const MapRequest& request, const MapRowTaker& take,
                               rows.compute(taker, undefined);
                             });
   if (result.cancelled || !result.threadFailure.empty()) return result;
+  // The empirical model's warnings of every antenna's pairs, each ordered
+  // as the run orders them: cell by cell, antenna by antenna; figures
+  // shared by antennas are warned of at the first.
+  if (request.choices.model != PathLossModel::FreeSpace) {
+    std::vector<const KeptFigures*> warned;
+    for (std::size_t a = 0; a < count; ++a) {
+      if (std::find(warned.begin(), warned.end(), used[a].get()) != warned.end()) continue;
+      warned.push_back(used[a].get());
+      result.warnings.merge(used[a]->warnings, count, a);
+    }
+  }
   // This run's figures, and those of the last run of another grid or
   // model (the preview beside the map) while both fit the bound.
   auto newest = std::make_unique<Run>();

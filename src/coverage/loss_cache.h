@@ -31,7 +31,8 @@ class LossCache {
   // position, height and frequency match one kept for the same grid,
   // mobile height, model and its parameters and ground takes its figures;
   // the others' are worked (once for antennas that share them) and kept
-  // once the run ends uncancelled.  The figures of the last two such runs
+  // once the run ends uncancelled; the empirical model's warnings those
+  // runMap gives.  The figures of the last two such runs
   // (a map and its preview) are kept.  Not for concurrent use.
   MapResult run(const MapRequest& request, const MapRowTaker& take, const MapControl& control = {});
 

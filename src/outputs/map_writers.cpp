@@ -172,6 +172,9 @@ MapInMemory::~MapInMemory() {
 }
 
 std::optional<MapBytes> MapInMemory::bytes() const {
+  // A stream that could not grow holds a cut file: none rather than it.
+  for (const std::ostringstream* stream : {&svg_, &png_, &grid_, &kml_, &kmlMap_, &kmlKey_})
+    if (stream->fail()) return std::nullopt;
   MapBytes bytes{svg_.str(), png_.str(), grid_.str(), {}, kml_.str(), kmlMap_.str(), kmlKey_.str()};
   if (!targets_.geotiff.empty()) {
     std::optional<std::string> tiff = memoryFileBytes(targets_.geotiff);

@@ -124,7 +124,8 @@ class MapInMemory {
   MapInMemory& operator=(const MapInMemory&) = delete;
 
   const MapTargets& targets() const { return targets_; }
-  // Once the writers finished; nothing when the GeoTIFF cannot be read.
+  // Once the writers finished; nothing when the GeoTIFF cannot be read
+  // or a file could not be held whole.
   std::optional<MapBytes> bytes() const;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -15,10 +16,25 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A refusal, with the reason the page shows.
+// A refusal, with the reason the page shows and, when the reason is one
+// field's, that field's name as the page sends it.
 struct Refused {
+  explicit Refused(std::string why, std::string about = {})
+      : reason(std::move(why)), field(std::move(about)) {}
   std::string reason;
+  std::string field;
 };
+
+// The field a refusal of one named value is about: the last name of
+// what ("antenne 2, azimut", "options, itm, climat"), a site's loss and
+// height named apart from the options' ("perte_site", "z_site"); none
+// for a name that is no field ("options", "requete").
+std::string fieldOf(const std::string& what) {
+  const std::size_t comma = what.rfind(", ");
+  if (comma == std::string::npos) return {};
+  const std::string name = what.substr(comma + 2);
+  return (name == "perte" || name == "z") && what.rfind("antenne ", 0) == 0 ? name + "_site" : name;
+}
 
 void knownFields(const Json& object, const std::vector<std::string>& names, const std::string& what) {
   if (!object.is_object()) throw Refused{what + " : objet JSON attendu"};
@@ -31,28 +47,30 @@ void knownFields(const Json& object, const std::vector<std::string>& names, cons
 
 // A number as ANTENNES stores it: finite and within a float.
 float floatField(const Json& value, const std::string& what) {
-  if (!value.is_number()) throw Refused{what + " : nombre attendu"};
+  if (!value.is_number()) throw Refused{what + " : nombre attendu", fieldOf(what)};
   const double read = value.get<double>();
   if (!std::isfinite(read) || std::fabs(read) > double{std::numeric_limits<float>::max()})
-    throw Refused{what + " : nombre trop grand pour un float (3.4e38 au plus)"};
+    throw Refused{what + " : nombre trop grand pour un float (3.4e38 au plus)", fieldOf(what)};
   return static_cast<float>(read);
 }
 
 double doubleField(const Json& value, const std::string& what) {
-  if (!value.is_number()) throw Refused{what + " : nombre attendu"};
+  if (!value.is_number()) throw Refused{what + " : nombre attendu", fieldOf(what)};
   const double read = value.get<double>();
-  if (!std::isfinite(read)) throw Refused{what + " : nombre fini attendu"};
+  if (!std::isfinite(read)) throw Refused{what + " : nombre fini attendu", fieldOf(what)};
   return read;
 }
 
 std::int64_t integerField(const Json& value, const std::string& what) {
-  if (!value.is_number_integer()) throw Refused{what + " : nombre entier attendu"};
+  if (!value.is_number_integer()) throw Refused{what + " : nombre entier attendu", fieldOf(what)};
   return value.get<std::int64_t>();
 }
 
 const Json& required(const Json& object, const char* name, const std::string& what) {
   const auto found = object.find(name);
-  if (found == object.end()) throw Refused{what + " : champ « " + name + " » attendu"};
+  if (found == object.end())
+    throw Refused{what + " : champ « " + name + " » attendu",
+                  what.rfind("antenne ", 0) == 0 ? fieldOf(what + ", " + name) : ""};
   return *found;
 }
 
@@ -81,12 +99,20 @@ Vector3 position(const Json& fields, float z, const std::string& what, const Pla
   const std::optional<FramePoint> point = (*context.sites)(x, y, problem);
   if (!point)
     throw Refused{what + " : " + problem + ", « " + source.typed + " » lu" +
-                  (context.sites->longitudeFirst(x, y) ? kSwappedHint : "")};
+                  (context.sites->longitudeFirst(x, y) ? kSwappedHint : ""), "x"};
   const auto frameX = static_cast<float>(point->x), frameY = static_cast<float>(point->y);
   if (!std::isfinite(frameX) || !std::isfinite(frameY))
-    throw Refused{what + " : position : nombre trop grand pour un float (3.4e38 au plus)"};
+    throw Refused{what + " : position : nombre trop grand pour un float (3.4e38 au plus)", "x"};
   source.swapped = context.sites->swapped(x, y);
   return Vector3(frameX, frameY, z);
+}
+
+// The field of antennaFiguresProblem's problem, which names the azimuth
+// or the tilt first, else is the site's height's.
+std::string figureField(const std::string& problem) {
+  for (const char* name : {"azimut", "tilt"})
+    if (problem.rfind(std::string(name) + " ", 0) == 0) return name;
+  return "z_site";
 }
 
 // A site as an ANTENNES line gives it, checked as that line is; whether
@@ -107,19 +133,20 @@ SiteAntenna site(const Json& fields, std::size_t index, const PlanContext& conte
   made.source.where = what;
   const Vector3 at = position(fields, z, what, context, made.source);
   if (const auto problem = antennaFiguresProblem(azimuth, tilt, z, context.model, context.heights))
-    throw Refused{what + " : " + *problem};
+    throw Refused{what + " : " + *problem, figureField(*problem)};
   const Json& file = required(fields, "fichier", what);
-  if (!file.is_string()) throw Refused{what + ", fichier : texte attendu"};
+  if (!file.is_string()) throw Refused{what + ", fichier : texte attendu", "fichier"};
   const std::int64_t n = integerField(required(fields, "numero", what), what + ", numero");
   active = true;
   if (fields.contains("actif")) {
-    if (!fields["actif"].is_boolean()) throw Refused{what + ", actif : true ou false attendu"};
+    if (!fields["actif"].is_boolean())
+      throw Refused{what + ", actif : true ou false attendu", "actif"};
     active = fields["actif"].get<bool>();
   }
   made.antenna.set(at, power, frequency, azimuth, tilt, loss);
   std::string reason;
   if (!context.patterns->read(file.get<std::string>(), n, made.antenna, reason))
-    throw Refused{what + " : " + reason};
+    throw Refused{what + " : " + reason, reason.rfind("numero ", 0) == 0 ? "numero" : "fichier"};
   made.terms = antennaTerms(made.antenna);
   made.patternTyped = file.get<std::string>();
   made.patternFile = context.patterns->opened(made.patternTyped);
@@ -128,7 +155,7 @@ SiteAntenna site(const Json& fields, std::size_t index, const PlanContext& conte
 }
 
 std::string textField(const Json& value, const std::string& what) {
-  if (!value.is_string()) throw Refused{what + " : texte attendu"};
+  if (!value.is_string()) throw Refused{what + " : texte attendu", fieldOf(what)};
   return value.get<std::string>();
 }
 
@@ -154,14 +181,14 @@ PlanOptions options(const Json& fields) {
   if (fields.contains("arriere")) read.backHalf = textField(fields["arriere"], "options, arriere");
   if (fields.contains("itm")) {
     const Json& itm = fields["itm"];
-    if (!itm.is_object()) throw Refused{"options, itm : objet JSON attendu"};
+    if (!itm.is_object()) throw Refused{"options, itm : objet JSON attendu", "itm"};
     for (const auto& [name, value] : itm.items())
       read.itm[name] = itmValue(value, "options, itm, " + name);
   }
   if (fields.contains("zone")) {
     const Json& zone = fields["zone"];
     if (!zone.is_array() || zone.size() != 4)
-      throw Refused{"options, zone : [xmin, xmax, ymin, ymax] attendu"};
+      throw Refused{"options, zone : [xmin, xmax, ymin, ymax] attendu", "zone"};
     read.zone = Zone{doubleField(zone[0], "options, zone"), doubleField(zone[1], "options, zone"),
                      doubleField(zone[2], "options, zone"), doubleField(zone[3], "options, zone")};
   }
@@ -194,12 +221,15 @@ PlanRequest plan(const Json& body, const PlanContext& context, PlanAsk ask) {
     if (ask == asking && asking != PlanAsk::Map) return &required(body, name, "requete");
     return body.contains(name) ? &body[name] : nullptr;
   };
-  if (const Json* apercu = only("apercu", PlanAsk::Map)) {
-    const std::int64_t coarser = integerField(*apercu, "apercu");
+  // A map's preview, or the file of the preview shown.
+  if (ask == PlanAsk::Cell && body.contains("apercu"))
+    throw Refused{"requete : champ inconnu « apercu »"};
+  if (body.contains("apercu")) {
+    const std::int64_t coarser = integerField(body["apercu"], "apercu");
     // A preview coarser than a map is wide gives no grid worth drawing.
     constexpr std::int64_t kMostCoarser = 64;
     if (coarser < 1 || coarser > kMostCoarser)
-      throw Refused{"apercu : nombre de 1 a " + std::to_string(kMostCoarser) + " attendu"};
+      throw Refused{"apercu : nombre de 1 a " + std::to_string(kMostCoarser) + " attendu", "apercu"};
     request.coarser = static_cast<std::uint32_t>(coarser);
   }
   if (const Json* point = only("point", PlanAsk::Cell)) {
@@ -267,7 +297,7 @@ std::string PatternShelf::opened(const std::string& typed) const {
 }
 
 std::optional<PlanRequest> decodePlan(const std::string& body, const PlanContext& context,
-                                      PlanAsk ask, std::string& reason) {
+                                      PlanAsk ask, std::string& reason, std::string* field) {
   // NaN and infinities are no JSON: the parser refuses them as malformed.
   Json parsed = Json::parse(body, nullptr, false);
   if (parsed.is_discarded()) {
@@ -278,6 +308,7 @@ std::optional<PlanRequest> decodePlan(const std::string& body, const PlanContext
     return plan(parsed, context, ask);
   } catch (const Refused& refused) {
     reason = refused.reason;
+    if (field) *field = refused.field;
   } catch (const Json::exception&) {
     reason = "JSON : valeur hors des bornes";
   }

@@ -67,7 +67,7 @@ struct PlanOptions {
 enum class PlanAsk {
   Map,       // "apercu" may be given
   Cell,      // "point": [x, y] km of the frame
-  Download,  // "format": the file's
+  Download,  // "format": the file's; "apercu" may be given
 };
 
 struct PlanRequest {
@@ -94,10 +94,14 @@ struct PlanContext {
 // field unknown or of the wrong type, a number that is not finite or
 // does not fit a float, a site as ANTENNES would refuse it, coordinates
 // the frame cannot take, a pattern file not of ANTENNES or a number out
-// of its range, too many sites, none switched on).  A site's x and y are
-// in the sites' own coordinates, as an ANTENNES line gives them.
+// of its range, too many sites, none switched on), with, in field when
+// given, the name of the one field the reason is about ("azimut",
+// "perte_site" and "z_site" for a site's loss and height, "seuil",
+// "climat" for an ITM option), else empty.  A site's x and y are in the sites' own coordinates, as an
+// ANTENNES line gives them.
 std::optional<PlanRequest> decodePlan(const std::string& body, const PlanContext& context,
-                                      PlanAsk ask, std::string& reason);
+                                      PlanAsk ask, std::string& reason,
+                                      std::string* field = nullptr);
 
 // The point of {"km": [x, y]}, or the reason it is refused.
 std::optional<FramePoint> decodePosition(const std::string& body, std::string& reason);

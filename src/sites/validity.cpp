@@ -73,15 +73,16 @@ void ValidityWarnings::check(const PathLossInputs& inputs, std::uint64_t order) 
   }
 }
 
-void ValidityWarnings::merge(const ValidityWarnings& other) {
-  for (std::size_t p = 0; p < found_.size(); ++p) {
-    const Found& theirs = other.found_[p];
-    if (theirs.seen && (!found_[p].seen || theirs.order < found_[p].order)) found_[p] = theirs;
-  }
-  if (other.noValue_.seen && (!noValue_.seen || other.noValue_.order < noValue_.order)) {
-    noValue_ = other.noValue_;
-    noValueHeight_ = other.noValueHeight_;
-  }
+void ValidityWarnings::merge(const ValidityWarnings& other, std::uint64_t stride,
+                             std::uint64_t offset) {
+  const auto earlier = [&](Found theirs, Found& mine) {
+    theirs.order = theirs.order * stride + offset;
+    if (!theirs.seen || (mine.seen && mine.order <= theirs.order)) return false;
+    mine = theirs;
+    return true;
+  };
+  for (std::size_t p = 0; p < found_.size(); ++p) earlier(other.found_[p], found_[p]);
+  if (earlier(other.noValue_, noValue_)) noValueHeight_ = other.noValueHeight_;
 }
 
 void ValidityWarnings::print(std::ostream& err) const {

@@ -30,8 +30,10 @@ class ValidityWarnings {
   // their figures are undefined, and the first height of zero or less is
   // kept to say why.
   void check(const PathLossInputs& inputs, std::uint64_t order);
-  // Keeps, for each parameter, the earlier of the two.
-  void merge(const ValidityWarnings& other);
+  // Keeps, for each parameter, the earlier of the two; other's orders
+  // taken as order * stride + offset (the warnings of one antenna's pairs,
+  // ordered by cell, among those of a run's antennas).
+  void merge(const ValidityWarnings& other, std::uint64_t stride = 1, std::uint64_t offset = 0);
   // "couverture: avertissement : ..." a line per parameter, then one for
   // the first height without a value.
   void print(std::ostream& err) const;
