@@ -36,7 +36,7 @@
   // carte's --modele names, for a server whose /api/etat gives no
   // "modeles": the path-loss models, and those that read the ground.
   const PLANE_MODELS = ['espace-libre', 'hata-urbain', 'hata-grande-ville', 'hata-suburbain',
-                        'hata-rural'];
+                        'hata-rural', 'cost231', 'cost231-metropole', 'deux-rayons'];
   const GROUND_MODELS = ['deygout', 'itm'];
   // The page's id on every POST (X-Page): a newer map or file of this
   // tab cancels only this tab's older one.
@@ -426,6 +426,7 @@
     const control = mapping = new AbortController();
     if (!activeSites().length) {
       say('aucune antenne active : pas de carte');
+      document.body.dataset.calcul = '';
       for (const layer of [overlay, relief, contour]) if (layer) layer.remove();
       overlay = relief = contour = null;
       shown = null;
@@ -622,9 +623,20 @@
     return L.divIcon({html: label, className, iconSize: [Math.max(18, width), 18]});
   }
 
-  // Whether the last press on the map held a key that drags one sector
-  // of a mast alone (Shift or Alt).
+  // Whether the last press on the map held the key that drags one sector
+  // of a mast alone: Alt (Leaflet drags nothing with Shift held).
   let alone = false;
+  // The pointer where the last press began and where it is now (client
+  // pixels): a marker dropped where the pointer was let go, not where
+  // Leaflet's last frame had drawn it (a frame behind a quick release).
+  let pressAt = null;
+  let pointerAt = null;
+
+  function droppedAt(startLatLng, marker) {
+    if (!pressAt || !pointerAt) return marker.getLatLng();
+    const from = map.latLngToContainerPoint(startLatLng);
+    return map.containerPointToLatLng(from.add([pointerAt[0] - pressAt[0], pointerAt[1] - pressAt[1]]));
+  }
 
   function drawMarkers() {
     for (const m of markers) {
@@ -648,21 +660,29 @@
                                    draggable: true, keyboard: false,
                                    title: 'azimut du site ' + (i + 1)}).addTo(map);
       tip.getElement().dataset.pointe = String(i + 1);
+      let tipStart = tipAt;
+      tip.on('dragstart', () => {
+        tipStart = tip.getLatLng();
+      });
       tip.on('drag', () => line.setLatLngs([kmLatLng(kmOf(sites[i])), tip.getLatLng()]));
-      tip.on('dragend', () => turned(i, tip.getLatLng()));
+      tip.on('dragend', () => turned(i, droppedAt(tipStart, tip)));
       markers[i] = {site: null, tip, line};
     });
     for (const mast of masts) {
       const km = kmOf(sites[mast[0]]);
       const site = L.marker(kmLatLng(km), {icon: siteIcon(mast), draggable: true, keyboard: false,
-                                           title: 'site ' + mast.map((k) => k + 1).join(', ')}).addTo(map);
+                                           title: 'site ' + mast.map((k) => k + 1).join(', ') +
+                                             (mast.length > 1 ? ' (Alt + glisser : le site choisi seul)' : '')})
+        .addTo(map);
       site.getElement().dataset.site = mast.map((k) => k + 1).join(' ');
-      // Which sites a drag moves: the whole mast, or with Shift or Alt
-      // its chosen sector (else its top one) alone.
+      // Which sites a drag moves: the whole mast, or with Alt its chosen
+      // sector (else its top one) alone.
       let moving = mast;
+      let siteStart = kmLatLng(km);
       site.on('click', () => choose(mast.includes(chosen) && mast.length > 1
         ? mast[(mast.indexOf(chosen) + 1) % mast.length] : mast[0]));
       site.on('dragstart', () => {
+        siteStart = site.getLatLng();
         moving = alone && mast.length > 1 ? [mast.includes(chosen) ? chosen : mast[mast.length - 1]] : mast;
       });
       site.on('drag', () => {
@@ -673,7 +693,7 @@
           markers[k].line.setLatLngs([p, t]);
         }
       });
-      site.on('dragend', () => moved(moving, site.getLatLng()));
+      site.on('dragend', () => moved(moving, droppedAt(siteStart, site)));
       for (const k of mast) markers[k].site = site;
     }
   }
@@ -695,18 +715,24 @@
   async function moved(which, at) {
     const km = onGround([at.lng, at.lat]);
     let place = {coordonnees: km, km};
+    // Busy from the drop: the new place is asked before the map.
+    document.body.dataset.calcul = '1';
+    const failed = (text) => {
+      say(text);
+      drawMarkers();
+      document.body.dataset.calcul = '';
+    };
     if (!positionsMissing) {
       try {
         const r = await post('/api/position', {km});
         if (r.status === 404) positionsMissing = true;
         else if (!r.ok) {
-          refused(await answerOf(r), 'position refusée');
-          drawMarkers();
+          const answer = await answerOf(r);
+          failed(answer.erreur || 'position refusée');
           return;
         } else place = await r.json();
       } catch (e) {
-        say('serveur injoignable');
-        drawMarkers();
+        failed('serveur injoignable');
         return;
       }
     }
@@ -836,10 +862,12 @@
     const [xl, yl] = coordinateLabels();
     const typed = (field) => async (v) => {
       const next = Object.assign({}, sites[i], {[field]: v});
+      document.body.dataset.calcul = '1';
       try {
         next.km = await placeTyped(next, kmOf(sites[i]));
       } catch (e) {
         say(e.message);
+        document.body.dataset.calcul = '';
         return;
       }
       change(() => {
@@ -1288,12 +1316,17 @@
     $('cellule-profil').addEventListener('click', () => $('profil-grand').showModal());
     $('profil-grand').addEventListener('click', () => $('profil-grand').close());
     // A mast's sector dragged alone: the key held as the press began.
-    document.addEventListener('pointerdown', (e) => {
-      alone = e.shiftKey || e.altKey;
-    }, true);
-    document.addEventListener('mousedown', (e) => {
-      alone = e.shiftKey || e.altKey;
-    }, true);
+    for (const kind of ['pointerdown', 'mousedown']) {
+      document.addEventListener(kind, (e) => {
+        alone = e.altKey;
+        pressAt = pointerAt = [e.clientX, e.clientY];
+      }, true);
+    }
+    for (const kind of ['pointermove', 'mousemove']) {
+      document.addEventListener(kind, (e) => {
+        pointerAt = [e.clientX, e.clientY];
+      }, true);
+    }
     window.addEventListener('beforeunload', (e) => {
       if (!unsaved()) return;
       e.preventDefault();
