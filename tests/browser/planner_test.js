@@ -30,11 +30,13 @@ const path = require('path');
 const [couverture, source, work, chromiumPath, python] = process.argv.slice(2).map((a, i) => (i < 3 ? path.resolve(a) : a));
 const {chromium} = require(path.join(work, 'node_modules', 'playwright-core'));
 
+const started = Date.now();
 const failures = [];
 const skipped = [];
 function check(ok, what) {
   if (!ok) failures.push(what);
   console.log((ok ? 'ok   ' : 'FAIL ') + what);
+  if (process.env.TEMPS) console.log('     ' + ((Date.now() - started) / 1000).toFixed(1) + ' s');
 }
 function skip(what) {
   skipped.push(what);
@@ -97,10 +99,10 @@ async function fieldValue(page, id) {
   return page.$eval('#' + id, (e) => e.value);
 }
 
-// A page of its own, every request beyond this machine refused and kept,
-// and the errors it shows.
-async function openPage(browser, url) {
-  const context = await browser.newContext({viewport: {width: 1280, height: 800}, acceptDownloads: true});
+// A page of its own in the test's one browser context (its storage is
+// the server's origin's alone), every request beyond this machine refused
+// and kept, and the errors it shows.
+async function openPage(context, url) {
   const page = await context.newPage();
   const outside = [];
   await page.route('**/*', (route) => {
@@ -190,6 +192,12 @@ async function centre(page, selector) {
   return [b.x + b.width / 2, b.y + b.height / 2];
 }
 
+// Until what holds, asked every few milliseconds, at most WAIT_MS.
+async function until(holds) {
+  for (let waited = 0; !holds() && waited < WAIT_MS; waited += 20)
+    await new Promise((resolve) => setTimeout(resolve, 20));
+}
+
 // Until the page is idle and, given its watch, every map's answer read here.
 async function settled(page, watched) {
   await page.waitForFunction(() => document.body.dataset.calcul === '', null, {timeout: WAIT_MS});
@@ -228,9 +236,12 @@ async function main() {
   const browser = await chromium.launch({executablePath: chromiumPath, headless: true,
                                          args: args.concat(['--no-proxy-server'])});
   try {
-    await onThePlane(browser);
-    await onTheRelief(browser);
-    await againstTheMock(browser);
+    // One context for all: a context's first page takes seconds to start.
+    const context = await browser.newContext({viewport: {width: 1280, height: 800}, acceptDownloads: true});
+    await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    await onThePlane(context);
+    await onTheRelief(context);
+    await againstTheMock(context);
   } finally {
     await browser.close();
   }
@@ -264,7 +275,7 @@ async function turnTo(page, n, bearing) {
   return Number(await fieldValue(page, 'champ-azimut'));
 }
 
-async function onThePlane(browser) {
+async function onThePlane(context) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'planificateur-'));
   fs.copyFileSync(path.join(source, 'data', 'exemple.txt'), path.join(folder, 'exemple.txt'));
   fs.writeFileSync(path.join(folder, 'sites.txt'), SITES);
@@ -272,7 +283,7 @@ async function onThePlane(browser) {
   const {server, url} = await startServer(folder, 'sites.txt', ['--pas', '0.05', '--fils', '2', '--z', '0.0015']);
   const others = [];
   try {
-    const opened = await openPage(browser, url);
+    const opened = await openPage(context, url);
     const {page, etat} = opened;
     const cells = watchCells(page);
 
@@ -419,12 +430,12 @@ async function onThePlane(browser) {
         fs.writeFileSync(path.join(folder, 'relu.txt'), text);
         const again = await startServer(folder, 'relu.txt', ['--pas', '0.05', '--fils', '2']);
         others.push(again.server);
-        const reread = await openPage(browser, again.url);
+        const reread = await openPage(context, again.url);
         check(reread.etat.sites.length === 2 && reread.etat.sites[0].actif === false &&
               await reread.page.$eval('[data-site="1"]', (e) => e.classList.contains('eteint')) &&
               !(await reread.page.$eval('[data-site="2"]', (e) => e.classList.contains('eteint'))),
               'the downloaded ANTENNES read back: site 1 switched off, site 2 on, numbers kept');
-        await reread.context.close();
+        await reread.page.close();
       } else {
         skip('a switched-off site read back: the downloaded ANTENNES has no "eteinte" yet: ' + JSON.stringify(lines));
       }
@@ -458,15 +469,14 @@ async function onThePlane(browser) {
     for (const model of offered) {
       if (model === (await fieldValue(page, 'option-modele'))) continue;
       const count = opened.maps.length;
+      const answers = () => opened.maps.slice(count).filter((m) => m.body.options.modele === model);
       await page.selectOption('#option-modele', model);
-      await page.waitForFunction((n) => document.body.dataset.calcul === '1' || n < 0, count, {timeout: 2000})
-        .catch(() => {});
+      await until(() => answers().length === 2 || answers().some((m) => m.status !== 200));
       await settled(page, opened);
-      const answers = opened.maps.slice(count).filter((m) => m.body.options.modele === model);
       const command = await fieldValue(page, 'commande');
-      check(answers.length === 2 && answers.every((m) => m.status === 200) &&
+      check(answers().length === 2 && answers().every((m) => m.status === 200) &&
             (model === 'espace-libre' || command.includes('--modele ' + model)),
-            `the model ${model} chosen from the page: ${answers.map((m) => m.status)}, ${command.slice(0, 90)} ` +
+            `the model ${model} chosen from the page: ${answers().map((m) => m.status)}, ${command.slice(0, 90)} ` +
             await message(page));
     }
 
@@ -502,7 +512,6 @@ async function onThePlane(browser) {
     await page.close({runBeforeUnload: true});
     for (let k = 0; k < 50 && !asks; ++k) await new Promise((r) => setTimeout(r, 100));
     check(asks, 'leaving with edits not downloaded asks first');
-    await opened.context.close();
   } finally {
     for (const s of others) s.kill('SIGTERM');
     server.kill('SIGTERM');
@@ -515,7 +524,7 @@ async function onThePlane(browser) {
 // ground, its profile, the pointer's latitude and longitude; the mast of
 // sites 1 and 2 dragged whole, then one of them alone; the view zoomed out
 // past the ground and a site dragged past its edge.
-async function onTheRelief(browser) {
+async function onTheRelief(context) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'planificateur-'));
   for (const name of ['exemple.txt', 'relief.tif', 'sites_terrain.txt'])
     fs.copyFileSync(path.join(source, 'data', name), path.join(folder, name));
@@ -523,9 +532,8 @@ async function onTheRelief(browser) {
   const {server, url} = await startServer(folder, 'sites_terrain.txt',
                                           ['--geo', '--pas', '0.25', '--z', '0.0015'].concat(ground));
   try {
-    const opened = await openPage(browser, url);
+    const opened = await openPage(context, url);
     const {page, etat} = opened;
-    await opened.context.grantPermissions(['clipboard-read', 'clipboard-write']);
     const cells = watchCells(page);
     const markers = await page.$$eval('[data-site]', (m) => m.map((e) => e.dataset.site));
     check(JSON.stringify(markers) === '["1 2","3"]', 'relief: a marker for the mast of sites 1 and 2, one for 3: ' +
@@ -648,8 +656,8 @@ async function onTheRelief(browser) {
     for (let k = 0; k < 3; ++k) {
       const count = opened.maps.length;
       await page.click('.leaflet-control-zoom-out');
-      await page.waitForFunction((n) => document.body.dataset.calcul === '1' || n < 0, count, {timeout: 2000})
-        .catch(() => {});
+      // The full map of the new view, or a refusal.
+      await until(() => opened.maps.slice(count).some((m) => m.body.apercu === 1 || m.status !== 200));
       await settled(page, opened);
     }
     await page.screenshot({path: path.join(work, 'planificateur-relief-loin.png')});
@@ -664,8 +672,6 @@ async function onTheRelief(browser) {
     const edge = mapBox.x + mapBox.width - 5;
     const before = opened.maps.length;
     await drag(page, from, [edge, from[1]]);
-    await page.waitForFunction((n) => document.querySelectorAll('img.couverture').length && n >= 0, before);
-    await page.waitForFunction(() => document.body.dataset.calcul === '1', null, {timeout: 5000}).catch(() => {});
     await settled(page, opened);
     await page.selectOption('#site-choix', '2');
     const dropped = lastFull(opened);
@@ -674,7 +680,7 @@ async function onTheRelief(browser) {
           `relief: site 3 dragged past the ground's edge, kept on it: ${await fieldValue(page, 'champ-x')}, ` +
           `${await fieldValue(page, 'champ-y')} ${await message(page)}`);
     checkClean(opened, 'on the relief');
-    await opened.context.close();
+    await page.close();
   } finally {
     server.kill('SIGTERM');
     fs.rmSync(folder, {recursive: true, force: true});
@@ -706,10 +712,9 @@ async function type(page, id, value) {
 }
 
 // The page against mock_api.py (its answers are in its docstring).
-async function againstTheMock(browser) {
+async function againstTheMock(context) {
   const {server, url} = await startMock();
   try {
-    const context = await browser.newContext({viewport: {width: 1280, height: 800}, acceptDownloads: true});
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (e) => problems.push(e.message));
@@ -794,7 +799,7 @@ async function againstTheMock(browser) {
     check(left, 'mock: the cancelled download\'s request ended at the server');
     check(new Set(ids).size === 1 && PAGE_ID.test(ids[0]), 'mock: every POST with one X-Page');
     check(problems.length === 0, 'mock: no error in the page ' + problems.join(' | '));
-    await context.close();
+    await page.close();
   } finally {
     server.kill('SIGTERM');
   }
