@@ -553,6 +553,16 @@ async function onTheRelief(context) {
     check(used.includes('itm-temps=1') && used.includes('itm-situations=1') && used.includes('itm-lieux=0') &&
           await page.$eval('label[for="itm-lieux"]', (l) => l.classList.contains('inemploye')),
           'relief: ITM\'s fields say which ones mode 12 reads: ' + used.join(' '));
+    // Mode 3 reads all three; undone after.
+    await type(page, 'itm-variabilite', '3');
+    await settled(page, opened);
+    const used3 = await page.$$eval('#itm-champs input[data-employe]', (l) => l.map((e) => e.id + '=' + e.dataset.employe));
+    check(['itm-temps=1', 'itm-lieux=1', 'itm-situations=1'].every((u) => used3.includes(u)) &&
+          lastFull(opened).status === 200 && lastFull(opened).body.options.itm.variabilite === 3,
+          'relief: mode 3 reads the time, the places and the situations: ' + used3.join(' '));
+    await page.evaluate(() => document.activeElement && document.activeElement.blur());
+    await page.keyboard.press('Control+z');
+    await settled(page, opened);
 
     const mapBox = await (await page.$('#carte')).boundingBox();
     const at = [mapBox.x + mapBox.width * 0.4, mapBox.y + mapBox.height * 0.5];

@@ -51,12 +51,14 @@
   const COPIED_MS = 2000;
   // ITM's --variabilite: the percentages each mode reads (carte --help):
   // modes 0, 10, 20, 30 only the situations (the confidence); 3 and 23
-  // all three; every other the time and the situations.
-  function itmUses(mode) {
+  // all three; every other the time and the situations.  The reliability
+  // and the confidence, when given, take the three's place.
+  function itmUses(mode, pair) {
     const m = Number(mode);
-    if (m % 10 === 0) return new Set(['situations', 'confiance']);
-    if (m === 3 || m === 23) return new Set(['temps', 'lieux', 'situations', 'fiabilite', 'confiance']);
-    return new Set(['temps', 'situations', 'fiabilite', 'confiance']);
+    if (pair) return new Set(m % 10 === 0 ? ['confiance'] : ['fiabilite', 'confiance']);
+    if (m % 10 === 0) return new Set(['situations']);
+    if (m === 3 || m === 23) return new Set(['temps', 'lieux', 'situations']);
+    return new Set(['temps', 'situations']);
   }
   const ITM_PERCENTAGES = new Set(['temps', 'lieux', 'situations', 'fiabilite', 'confiance']);
   // carte's --arriere names.
@@ -337,6 +339,8 @@
   }
 
   function change(apply) {
+    // A refusal's mark holds until the next change.
+    markField(null);
     undone.push(snapshot());
     if (undone.length > MOST_KEPT_STEPS) undone.shift();
     redone.length = 0;
@@ -960,8 +964,11 @@
       asked = Object.assign({}, asked, {itm: Object.assign({}, asked.itm || {}, {[name]: v})});
     });
     // The percentages the variability mode reads, said beside each.
-    const uses = itmUses(now.variabilite);
-    for (const name of Object.keys(start)) {
+    const pair = typeof now.fiabilite === 'number' || typeof now.confiance === 'number';
+    const uses = itmUses(now.variabilite, pair);
+    const order = Object.keys(ITM_LABELS).filter((n) => n in start)
+      .concat(Object.keys(start).filter((n) => !(n in ITM_LABELS)));
+    for (const name of order) {
       const unit = ITM_UNITS[name] ? ' (' + ITM_UNITS[name] + ')' : '';
       const label = ITM_LABELS[name] || name;
       if (ITM_CHOICES[name]) {
@@ -975,8 +982,13 @@
         if (ITM_PERCENTAGES.has(name)) {
           const used = uses.has(name);
           const l = input.previousElementSibling;
+          const either = name === 'fiabilite' || name === 'confiance';
+          let note = used ? ' employé (mode ' + now.variabilite + ')'
+                          : ' inemployé (mode ' + now.variabilite + ')';
+          if (!pair && either) note = ' à la place des trois';
+          else if (pair && !either) note = ' remplacé par fiabilité et confiance';
           l.classList.toggle('inemploye', !used);
-          l.append(element('small', used ? ' employé' : ' inemployé (mode ' + now.variabilite + ')'));
+          l.append(element('small', note));
           input.dataset.employe = used ? '1' : '0';
         }
       }
