@@ -33,10 +33,34 @@
   // The fields of an ANTENNES line, in its order: what a site sends.
   const SITE_FIELDS = ['x', 'y', 'z', 'azimut', 'tilt', 'frequence', 'puissance', 'perte',
                        'fichier', 'numero'];
-  // carte's --modele names: the path-loss models, and those that read the ground.
+  // carte's --modele names, for a server whose /api/etat gives no
+  // "modeles": the path-loss models, and those that read the ground.
   const PLANE_MODELS = ['espace-libre', 'hata-urbain', 'hata-grande-ville', 'hata-suburbain',
-                        'hata-rural'];
+                        'hata-rural', 'cost231', 'cost231-metropole', 'deux-rayons'];
   const GROUND_MODELS = ['deygout', 'itm'];
+  // The page's id on every POST (X-Page): a newer map or file of this
+  // tab cancels only this tab's older one.
+  const PAGE_ID = pageId();
+  // A view clipped to the ground's box may still have a corner off the
+  // ground, whose edges are curves in the frame: the box taken in by
+  // these shares of its size, each tried after a refusal of the last.
+  const GROUND_INSETS = [0.005, 0.03, 0.1];
+  // The undo steps kept in the browser's storage with the page's state.
+  const MOST_KEPT_STEPS = 100;
+  // How long "Copier la commande" says it copied.
+  const COPIED_MS = 2000;
+  // ITM's --variabilite: the percentages each mode reads (carte --help):
+  // modes 0, 10, 20, 30 only the situations (the confidence); 3 and 23
+  // all three; every other the time and the situations.  The reliability
+  // and the confidence, when given, take the three's place.
+  function itmUses(mode, pair) {
+    const m = Number(mode);
+    if (pair) return new Set(m % 10 === 0 ? ['confiance'] : ['fiabilite', 'confiance']);
+    if (m % 10 === 0) return new Set(['situations']);
+    if (m === 3 || m === 23) return new Set(['temps', 'lieux', 'situations']);
+    return new Set(['temps', 'situations']);
+  }
+  const ITM_PERCENTAGES = new Set(['temps', 'lieux', 'situations', 'fiabilite', 'confiance']);
   // carte's --arriere names.
   const BACK_HALVES = [['y', 'y (comme liaison)'], ['azimut', 'azimut (à plus de 90°)']];
   // carte's ITM options, by their names without "--"; a choice's values as carte reads them.
@@ -81,7 +105,10 @@
   let sites = [];          // each: the ANTENNES fields, km: [x, y], actif
   let chosen = -1;         // the selected site's index
   let asked = {};          // the map's options the user changed
-  let view = null;         // {zone, pas} once the user moved the view
+  let view = null;         // {wanted, pas, inset} once the user moved the view
+  let home = null;         // {zone, pas}: the start's view, whatever the sites do
+  let shown = null;        // the map shown in full: {body, commande}
+  let savedSites = '';     // the sites as last downloaded (or read), to warn of edits
   const undone = [];
   const redone = [];
 
@@ -92,6 +119,7 @@
   let contour = null;
   let legend = null;
   let mapping = null;      // the running map's AbortController
+  let downloading = null;  // the running download's
   let celling = null;      // the running cell's
   let lastPoint = null;    // the last clicked cell, km
   let positionsMissing = false;
@@ -105,6 +133,34 @@
     m.className = info ? 'info' : '';
   }
 
+  // A refusal: its reason, and the field it names marked.
+  function refused(answer, fallback) {
+    say(answer.erreur || fallback);
+    markField(answer.champ || null, answer.erreur || '');
+  }
+
+  let marked = null;  // the id of the field a refusal named
+
+  // A refusal's "champ" as the page sent it: a site's field when the
+  // reason names the site ("antenne N"), else the map's option or ITM's.
+  function markField(champ, reason) {
+    if (marked && $(marked)) $(marked).classList.remove('faux');
+    marked = null;
+    if (!champ) return;
+    const name = String(champ).replace(/^itm[.,: ]*/, '').replace(/_site$/, '');
+    const site = /antenne (\d+)/.exec(reason || '');
+    if (site && SITE_FIELDS.includes(name)) {
+      const i = Number(site[1]) - 1;
+      if (i >= 0 && i < sites.length && i !== chosen) choose(i);
+      marked = 'champ-' + name;
+    } else if ($('option-' + name)) {
+      marked = 'option-' + name;
+    } else if ($('itm-' + name)) {
+      marked = 'itm-' + name;
+    }
+    if (marked && $(marked)) $(marked).classList.add('faux');
+  }
+
   function element(tag, text, className) {
     const e = document.createElement(tag);
     if (text !== undefined && text !== null) e.textContent = String(text);
@@ -114,10 +170,17 @@
 
   // ---- The server
 
+  function pageId() {
+    if (window.crypto && crypto.randomUUID) return crypto.randomUUID();
+    const bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    return [...bytes].map((b) => b.toString(16).padStart(2, '0')).join('');
+  }
+
   async function post(path, body, signal) {
     return fetch(path, {
       method: 'POST',
-      headers: {'Content-Type': 'application/json'},
+      headers: {'Content-Type': 'application/json', 'X-Page': PAGE_ID},
       body: JSON.stringify(body),
       signal,
     });
@@ -156,38 +219,80 @@
     return site.km || [site.x, site.y];
   }
 
+  // A site as sent: its ANTENNES fields and whether it is on.  The
+  // switched-off sites are sent too, so that every site keeps its number.
   function fieldsOf(site) {
     const sent = {};
     for (const f of SITE_FIELDS) sent[f] = site[f];
+    sent.actif = site.actif !== false;
     return sent;
   }
 
-  // The switched-off sites are left out of every request: the map, the
-  // cell and the files are those of the sites on.
   function activeSites() {
     return sites.filter((s) => s.actif !== false);
   }
 
   function sentSites() {
-    return activeSites().map(fieldsOf);
+    return sites.map(fieldsOf);
   }
 
+  // The options with the view's zone and step always: the start's view
+  // until the user moves it, so that the map never follows the sites.
   function sentOptions() {
     const sent = Object.assign({}, asked);
     if (view) {
-      sent.zone = view.zone;
+      sent.zone = groundClipped(view.wanted, view.inset, view.pas);
       sent.pas = view.pas;
+    } else if (home) {
+      sent.zone = home.zone;
+      if (home.pas) sent.pas = home.pas;
     }
     return sent;
   }
 
   function startZone() {
+    if (home) return home.zone;
     if (etat.options && etat.options.zone) return etat.options.zone;
     const margin = DEFAULT_MARGIN_KM;
     const xs = sites.map((s) => kmOf(s)[0]);
     const ys = sites.map((s) => kmOf(s)[1]);
     return [Math.min(...xs) - margin, Math.max(...xs) + margin,
             Math.min(...ys) - margin, Math.max(...ys) + margin];
+  }
+
+  // The ground's box taken in by the share GROUND_INSETS[inset] of its
+  // size and by a step (the grid's last cell may pass the zone by one);
+  // null without ground.
+  function groundBox(inset, pas) {
+    const t = etat.terrain && etat.terrain.zone;
+    if (!t) return null;
+    const share = GROUND_INSETS[Math.min(inset || 0, GROUND_INSETS.length - 1)];
+    const dx = (t[1] - t[0]) * share + (pas || 0), dy = (t[3] - t[2]) * share + (pas || 0);
+    return [t[0] + dx, t[1] - dx, t[2] + dy, t[3] - dy];
+  }
+
+  // A zone within the ground, never empty: a view wholly off the ground
+  // keeps the ground's edge nearest to it.
+  function groundClipped(zone, inset, pas) {
+    const g = groundBox(inset, pas);
+    if (!g) return zone;
+    const clip = (lo, hi, glo, ghi) => {
+      let a = Math.max(lo, glo), b = Math.min(hi, ghi);
+      if (!(a < b)) {
+        const width = Math.min(hi - lo, ghi - glo);
+        if (hi <= glo) [a, b] = [glo, glo + width];
+        else [a, b] = [ghi - width, ghi];
+      }
+      return [a, b];
+    };
+    return clip(zone[0], zone[1], g[0], g[1]).concat(clip(zone[2], zone[3], g[2], g[3]));
+  }
+
+  // A point kept within the ground's box.
+  function onGround(km) {
+    const g = groundBox(0);
+    if (!g) return km;
+    return [Math.min(Math.max(km[0], g[0]), g[1]), Math.min(Math.max(km[1], g[2]), g[3])];
   }
 
   function bounds(zone) {
@@ -234,7 +339,10 @@
   }
 
   function change(apply) {
+    // A refusal's mark holds until the next change.
+    markField(null);
     undone.push(snapshot());
+    if (undone.length > MOST_KEPT_STEPS) undone.shift();
     redone.length = 0;
     apply();
     refresh();
@@ -260,23 +368,76 @@
     showOptions();
     $('annuler').disabled = !undone.length;
     $('refaire').disabled = !redone.length;
+    keep();
     requestMap();
     if (lastPoint) requestCell(lastPoint);
   }
 
+  // ---- The page's state in the browser's storage, per server and ANTENNES
+
+  function storageKey() {
+    return 'planificateur ' + location.host + ' ' + etat.antennes;
+  }
+
+  // What the server started with: a state kept from another start (the
+  // file edited since, other options) is not put back over it.
+  function startText() {
+    return JSON.stringify({sites: etat.sites, options: etat.options});
+  }
+
+  function keep() {
+    try {
+      localStorage.setItem(storageKey(), JSON.stringify({
+        depart: startText(), sites, asked, chosen, view, undone, redone, savedSites}));
+    } catch (e) {
+      // No storage (private mode, full): the page works without it.
+    }
+  }
+
+  function restoreKept() {
+    let kept = null;
+    try {
+      kept = JSON.parse(localStorage.getItem(storageKey()) || 'null');
+    } catch (e) {
+      kept = null;
+    }
+    if (!kept || kept.depart !== startText() || !Array.isArray(kept.sites)) return false;
+    sites = kept.sites;
+    asked = kept.asked || {};
+    chosen = Math.min(Number.isInteger(kept.chosen) ? kept.chosen : 0, sites.length - 1);
+    view = kept.view && Array.isArray(kept.view.wanted) ? kept.view : null;
+    undone.push(...(kept.undone || []));
+    redone.push(...(kept.redone || []));
+    if (typeof kept.savedSites === 'string') savedSites = kept.savedSites;
+    return true;
+  }
+
+  function sitesText(list) {
+    return JSON.stringify(list.map(fieldsOf));
+  }
+
+  // Edits not yet downloaded as an ANTENNES.
+  function unsaved() {
+    return etat !== null && sitesText(sites) !== savedSites;
+  }
+
   // ---- The map
 
+  // The preview first, then the full map in its place: one request at a
+  // time, since a newer map of this page cancels its older one.
   function requestMap() {
     if (mapping) mapping.abort();
     const control = mapping = new AbortController();
-    const on = sentSites();
-    if (!on.length) {
+    if (!activeSites().length) {
       say('aucune antenne active : pas de carte');
+      document.body.dataset.calcul = '';
       for (const layer of [overlay, relief, contour]) if (layer) layer.remove();
       overlay = relief = contour = null;
+      shown = null;
+      showCommand();
       return;
     }
-    const body = {sites: on, options: sentOptions()};
+    const body = {sites: sentSites(), options: sentOptions()};
     // Busy until the full map is shown (the pointer says so).
     document.body.dataset.calcul = '1';
     (async () => {
@@ -291,21 +452,46 @@
           }
           return;
         }
-        // A newer map took this one's place.
-        if (response.status === 409) return;
         const answer = await answerOf(response);
+        // A newer map of this page took this one's place: it runs.
         if (control.signal.aborted) return;
+        if (response.status === 409) {
+          say('carte annulée par une demande plus récente d\'une autre page sur ce serveur : ' +
+              'déplacez la vue ou modifiez un champ pour la redemander');
+          document.body.dataset.calcul = '';
+          return;
+        }
         if (!response.ok) {
-          say(answer.erreur || 'carte refusée (' + response.status + ')');
+          // A view clipped to the ground's box with a corner still off
+          // the ground: the box taken in further.
+          const onZone = answer.champ === 'zone' || /zone/.test(answer.erreur || '');
+          if (response.status === 422 && onZone && view && view.inset < GROUND_INSETS.length - 1 &&
+              etat.terrain) {
+            view.inset += 1;
+            requestMap();
+            return;
+          }
+          refused(answer, 'carte refusée (' + response.status + ')');
           document.body.dataset.calcul = '';
           return;
         }
         await showMap(answer, body.options, apercu);
         if (control.signal.aborted) return;
+        if (apercu === 1) {
+          shown = {body, commande: answer.commande || ''};
+          showCommand();
+        }
       }
       say('');
+      markField(null);
       document.body.dataset.calcul = '';
     })();
+  }
+
+  // The command line that writes the map shown in full.
+  function showCommand() {
+    $('commande').value = shown ? shown.commande : '';
+    $('copier-commande').disabled = !(shown && shown.commande);
   }
 
   // The cells' outer edges: the answer's, or as the grid lies them out:
@@ -324,7 +510,7 @@
   // Resolves once the map's picture is on the map.
   function showMap(answer, options, apercu) {
     const image = new Image();
-    const shown = new Promise((resolve) => {
+    const pictured = new Promise((resolve) => {
       image.onload = resolve;
       image.onerror = resolve;
     }).then(() => {
@@ -351,13 +537,14 @@
       : null;
     showSummary(answer);
     if (answer.classes) showKey(answer.classes);
-    $('commande').value = answer.commande || '';
-    $('copier-commande').disabled = !answer.commande;
-    return shown;
+    return pictured;
   }
 
   function showSummary(answer) {
     const out = $('resume');
+    const warnings = Array.isArray(answer.avertissements) ? answer.avertissements : [];
+    $('avertissements').replaceChildren(...warnings.map((w) => element('li', w)));
+    $('avertissements').hidden = !warnings.length;
     if (answer.resume) {
       out.textContent = answer.resume;
       return;
@@ -392,22 +579,15 @@
 
   function viewChanged() {
     const b = map.getBounds();
-    let zone = [b.getWest(), b.getEast(), b.getSouth(), b.getNorth()];
-    if (etat.terrain && etat.terrain.zone) {
-      const t = etat.terrain.zone;
-      zone = [Math.max(zone[0], t[0]), Math.min(zone[1], t[1]),
-              Math.max(zone[2], t[2]), Math.min(zone[3], t[3])];
-      if (!(zone[0] < zone[1] && zone[2] < zone[3])) {
-        say('la vue est hors du terrain', true);
-        return;
-      }
-    }
+    const wanted = [b.getWest(), b.getEast(), b.getSouth(), b.getNorth()];
     const size = map.getSize();
     // About a cell a screen pixel, within the server's bound.
     let pas = (b.getEast() - b.getWest()) / Math.max(1, size.x);
+    const zone = groundClipped(wanted, 0, pas);
     const cells = Math.ceil((zone[1] - zone[0]) / pas) * Math.ceil((zone[3] - zone[2]) / pas);
     if (cells > MOST_CELLS) pas *= Math.sqrt(cells / MOST_CELLS) * STEP_MARGIN;
-    view = {zone, pas};
+    view = {wanted, pas, inset: 0};
+    keep();
     requestMap();
   }
 
@@ -426,84 +606,145 @@
     return L.latLng(km[1] + r * Math.cos(t), km[0] + r * Math.sin(t));
   }
 
-  // A site's marker; the sites of one mast share it, all their numbers
-  // on the top one (the last drawn).
-  function siteIcon(i) {
-    const s = sites[i];
-    const km = kmOf(s);
-    const here = sites.map((t, k) => k).filter((k) => kmOf(sites[k])[0] === km[0] &&
-                                                      kmOf(sites[k])[1] === km[1]);
-    const label = element('span', here.map((k) => k + 1).join('·'));
+  // The sites at one place (a mast's sectors), by the index of each.
+  function mastOf(i) {
+    const km = kmOf(sites[i]);
+    return sites.map((t, k) => k).filter((k) => kmOf(sites[k])[0] === km[0] &&
+                                                kmOf(sites[k])[1] === km[1]);
+  }
+
+  // A mast's marker: all its sites' numbers, each switched-off one struck.
+  function siteIcon(mast) {
+    const label = element('span');
+    mast.forEach((k, n) => {
+      if (n) label.append('·');
+      label.append(element('span', k + 1, sites[k].actif === false ? 'eteinte' : ''));
+    });
     const width = 10 + 8 * label.textContent.length;
     let className = 'site';
-    if (i === chosen) className += ' choisi';
-    if (s.actif === false) className += ' eteint';
+    if (mast.includes(chosen)) className += ' choisi';
+    if (mast.every((k) => sites[k].actif === false)) className += ' eteint';
     return L.divIcon({html: label, className, iconSize: [Math.max(18, width), 18]});
+  }
+
+  // Whether the last press on the map held the key that drags one sector
+  // of a mast alone: Alt (Leaflet drags nothing with Shift held).
+  let alone = false;
+  // The pointer where the last press began and where it is now (client
+  // pixels): a marker dropped where the pointer was let go, not where
+  // Leaflet's last frame had drawn it (a frame behind a quick release).
+  let pressAt = null;
+  let pointerAt = null;
+
+  function droppedAt(startLatLng, marker) {
+    if (!pressAt || !pointerAt) return marker.getLatLng();
+    const from = map.latLngToContainerPoint(startLatLng);
+    return map.containerPointToLatLng(from.add([pointerAt[0] - pressAt[0], pointerAt[1] - pressAt[1]]));
   }
 
   function drawMarkers() {
     for (const m of markers) {
-      m.site.remove();
+      if (m.site) m.site.remove();
       m.tip.remove();
       m.line.remove();
     }
     markers.length = 0;
+    const masts = [];
     sites.forEach((s, i) => {
+      const mast = mastOf(i);
+      if (mast[0] === i) masts.push(mast);
       const km = kmOf(s);
       const at = L.latLng(km[1], km[0]);
       const tipAt = tipOf(km, s.azimut);
-      const line = L.polyline([at, tipAt], {color: '#d40', weight: 2, interactive: false}).addTo(map);
-      const site = L.marker(at, {icon: siteIcon(i), draggable: true, keyboard: false,
-                                 title: 'site ' + (i + 1)}).addTo(map);
-      const tip = L.marker(tipAt, {icon: L.divIcon({className: 'pointe', iconSize: [10, 10]}),
+      const off = s.actif === false;
+      const line = L.polyline([at, tipAt], {color: off ? '#888' : '#d40', weight: 2,
+                                            dashArray: off ? '4 4' : null, interactive: false}).addTo(map);
+      const tip = L.marker(tipAt, {icon: L.divIcon({className: 'pointe' + (off ? ' eteinte' : ''),
+                                                    iconSize: [10, 10]}),
                                    draggable: true, keyboard: false,
                                    title: 'azimut du site ' + (i + 1)}).addTo(map);
-      site.getElement().dataset.site = String(i + 1);
       tip.getElement().dataset.pointe = String(i + 1);
-      site.on('click', () => choose(i));
+      let tipStart = tipAt;
+      tip.on('dragstart', () => {
+        tipStart = tip.getLatLng();
+      });
+      tip.on('drag', () => line.setLatLngs([kmLatLng(kmOf(sites[i])), tip.getLatLng()]));
+      tip.on('dragend', () => turned(i, droppedAt(tipStart, tip)));
+      markers[i] = {site: null, tip, line};
+    });
+    for (const mast of masts) {
+      const km = kmOf(sites[mast[0]]);
+      const site = L.marker(kmLatLng(km), {icon: siteIcon(mast), draggable: true, keyboard: false,
+                                           title: 'site ' + mast.map((k) => k + 1).join(', ') +
+                                             (mast.length > 1 ? ' (Alt + glisser : le site choisi seul)' : '')})
+        .addTo(map);
+      site.getElement().dataset.site = mast.map((k) => k + 1).join(' ');
+      // Which sites a drag moves: the whole mast, or with Alt its chosen
+      // sector (else its top one) alone.
+      let moving = mast;
+      let siteStart = kmLatLng(km);
+      site.on('click', () => choose(mast.includes(chosen) && mast.length > 1
+        ? mast[(mast.indexOf(chosen) + 1) % mast.length] : mast[0]));
+      site.on('dragstart', () => {
+        siteStart = site.getLatLng();
+        moving = alone && mast.length > 1 ? [mast.includes(chosen) ? chosen : mast[mast.length - 1]] : mast;
+      });
       site.on('drag', () => {
         const p = site.getLatLng();
-        const t = tipOf([p.lng, p.lat], s.azimut);
-        tip.setLatLng(t);
-        line.setLatLngs([p, t]);
+        for (const k of moving) {
+          const t = tipOf([p.lng, p.lat], sites[k].azimut);
+          markers[k].tip.setLatLng(t);
+          markers[k].line.setLatLngs([p, t]);
+        }
       });
-      site.on('dragend', () => moved(i, site.getLatLng()));
-      tip.on('drag', () => line.setLatLngs([site.getLatLng(), tip.getLatLng()]));
-      tip.on('dragend', () => turned(i, tip.getLatLng()));
-      markers.push({site, tip, line});
-    });
+      site.on('dragend', () => moved(moving, droppedAt(siteStart, site)));
+      for (const k of mast) markers[k].site = site;
+    }
+  }
+
+  function kmLatLng(km) {
+    return L.latLng(km[1], km[0]);
   }
 
   function placeTips() {
     markers.forEach((m, i) => {
       const t = tipOf(kmOf(sites[i]), sites[i].azimut);
       m.tip.setLatLng(t);
-      m.line.setLatLngs([m.site.getLatLng(), t]);
+      m.line.setLatLngs([kmLatLng(kmOf(sites[i])), t]);
     });
   }
 
-  async function moved(i, at) {
-    const km = [at.lng, at.lat];
+  // The sites dragged to a place: kept on the ground, their own
+  // coordinates from the server's frame.
+  async function moved(which, at) {
+    const km = onGround([at.lng, at.lat]);
     let place = {coordonnees: km, km};
+    // Busy from the drop: the new place is asked before the map.
+    document.body.dataset.calcul = '1';
+    const failed = (text) => {
+      say(text);
+      drawMarkers();
+      document.body.dataset.calcul = '';
+    };
     if (!positionsMissing) {
       try {
         const r = await post('/api/position', {km});
         if (r.status === 404) positionsMissing = true;
         else if (!r.ok) {
-          say((await answerOf(r)).erreur);
-          drawMarkers();
+          const answer = await answerOf(r);
+          failed(answer.erreur || 'position refusée');
           return;
         } else place = await r.json();
       } catch (e) {
-        say('serveur injoignable');
-        drawMarkers();
+        failed('serveur injoignable');
         return;
       }
     }
     change(() => {
-      sites[i] = Object.assign({}, sites[i], {x: place.coordonnees[0], y: place.coordonnees[1],
-                                              km: place.km});
-      chosen = i;
+      for (const i of which)
+        sites[i] = Object.assign({}, sites[i], {x: place.coordonnees[0], y: place.coordonnees[1],
+                                                km: place.km});
+      if (!which.includes(chosen)) chosen = which[0];
     });
   }
 
@@ -547,7 +788,17 @@
     return v;
   }
 
-  function numberField(form, id, label, value, commit) {
+  // The bounds the server refuses beyond (/api/etat's "bornes") of a
+  // map's option, or of a site's field: the site's own z and loss named
+  // apart from the mobile's.
+  function boundsOf(name, ofSite) {
+    const all = etat.bornes || {};
+    if (ofSite && all[name + '_site']) return all[name + '_site'];
+    if (ofSite && (name === 'z' || name === 'perte')) return null;
+    return all[name] || null;
+  }
+
+  function numberField(form, id, label, value, commit, bound) {
     const l = element('label', label);
     l.htmlFor = id;
     const input = document.createElement('input');
@@ -555,12 +806,19 @@
     input.type = 'text';
     input.inputMode = 'decimal';
     input.value = value === undefined || value === null ? '' : String(value);
+    if (bound) input.title = 'de ' + bound.min + ' à ' + bound.max;
+    if (id === marked) input.classList.add('faux');
     input.addEventListener('change', () => {
       const text = input.value.trim();
       const n = Number(text.replace(',', '.'));
       if (!DECIMAL.test(text) || !isFinite(n)) {
         input.classList.add('faux');
         say(label + ' : nombre attendu');
+        return;
+      }
+      if (bound && (n < bound.min || n > bound.max)) {
+        input.classList.add('faux');
+        say(label + ' : de ' + bound.min + ' à ' + bound.max + ' attendu, ' + text + ' lu');
         return;
       }
       input.classList.remove('faux');
@@ -608,33 +866,42 @@
     const [xl, yl] = coordinateLabels();
     const typed = (field) => async (v) => {
       const next = Object.assign({}, sites[i], {[field]: v});
+      document.body.dataset.calcul = '1';
       try {
         next.km = await placeTyped(next, kmOf(sites[i]));
       } catch (e) {
         say(e.message);
+        document.body.dataset.calcul = '';
         return;
       }
       change(() => {
         sites[i] = next;
       });
     };
-    numberField(form, 'champ-x', xl, coordinateText(s.x), typed('x'));
-    numberField(form, 'champ-y', yl, coordinateText(s.y), typed('y'));
-    numberField(form, 'champ-z', 'z (km)', floatText(s.z), set('z'));
-    numberField(form, 'champ-azimut', 'azimut (°)', floatText(s.azimut), set('azimut'));
-    numberField(form, 'champ-tilt', 'tilt (°)', floatText(s.tilt), set('tilt'));
-    numberField(form, 'champ-frequence', 'fréquence (MHz)', floatText(s.frequence), set('frequence'));
-    numberField(form, 'champ-puissance', 'puissance (W)', floatText(s.puissance), set('puissance'));
-    numberField(form, 'champ-perte', 'perte (dB)', floatText(s.perte), set('perte'));
+    const field = (name, label, value, commit) =>
+      numberField(form, 'champ-' + name, label, value, commit, boundsOf(name, true));
+    field('x', xl, coordinateText(s.x), typed('x'));
+    field('y', yl, coordinateText(s.y), typed('y'));
+    field('z', 'z (km)', floatText(s.z), set('z'));
+    field('azimut', 'azimut (°)', floatText(s.azimut), set('azimut'));
+    field('tilt', 'tilt (°)', floatText(s.tilt), set('tilt'));
+    field('frequence', 'fréquence (MHz)', floatText(s.frequence), set('frequence'));
+    field('puissance', 'puissance (W)', floatText(s.puissance), set('puissance'));
+    field('perte', 'perte (dB)', floatText(s.perte), set('perte'));
     form.append(element('label', 'diagrammes'), element('span', s.fichier));
     const patterns = etat.diagrammes && etat.diagrammes[s.fichier];
     if (patterns) {
       selectField(form, 'champ-numero', 'antenne',
                   patterns.map((p) => [p.numero, p.numero + ' — ' + p.nom]), s.numero,
                   (v) => set('numero')(Number(v)));
+      // The pattern's whole name on its own lines, never cut by the list.
+      const named = patterns.find((p) => p.numero === s.numero);
+      form.append(element('span', named ? named.nom : '', 'nom-diagramme'));
     } else {
-      numberField(form, 'champ-numero', 'antenne n°', s.numero, set('numero'));
+      field('numero', 'antenne n°', s.numero, set('numero'));
     }
+    $('site-etat').hidden = s.actif !== false;
+    $('section-site').classList.toggle('eteint', s.actif === false);
     $('site-actif').textContent = s.actif === false ? 'Activer' : 'Désactiver';
   }
 
@@ -658,21 +925,32 @@
     const form = $('options-champs');
     form.replaceChildren();
     if (startOption('modele') !== undefined) {
-      const models = etat.terrain ? PLANE_MODELS.concat(GROUND_MODELS) : PLANE_MODELS;
-      selectField(form, 'option-modele', 'modèle', models.map((m) => [m, m]),
-                  optionValue('modele'), (v) => setOption('modele', v));
+      selectField(form, 'option-modele', 'modèle', modelChoices(), optionValue('modele'),
+                  (v) => setOption('modele', v));
+      const about = (etat.modeles || []).find((m) => m.nom === optionValue('modele'));
+      if (about && about.description) $('option-modele').title = about.description;
     }
     if (startOption('arriere') !== undefined)
       selectField(form, 'option-arriere', 'moitié arrière', BACK_HALVES, optionValue('arriere'),
                   (v) => setOption('arriere', v));
-    numberField(form, 'option-seuil', 'seuil (dBm)', optionValue('seuil'),
-                (v) => setOption('seuil', v));
-    numberField(form, 'option-z', 'z du mobile (km)', floatText(optionValue('z')), (v) => setOption('z', v));
-    numberField(form, 'option-gain', 'gain du mobile (dB)', floatText(optionValue('gain')),
-                (v) => setOption('gain', v));
-    numberField(form, 'option-perte', 'perte du mobile (dB)', floatText(optionValue('perte')),
-                (v) => setOption('perte', v));
+    const option = (name, label, value) => numberField(form, 'option-' + name, label, value,
+                                                       (v) => setOption(name, v), boundsOf(name, false));
+    option('seuil', 'seuil (dBm)', optionValue('seuil'));
+    option('z', 'z du mobile (km)', floatText(optionValue('z')));
+    option('gain', 'gain du mobile (dB)', floatText(optionValue('gain')));
+    option('perte', 'perte du mobile (dB)', floatText(optionValue('perte')));
     showItm();
+  }
+
+  // The models the server takes (its "modeles", in --help's order), those
+  // that read the ground only when it has one; else the page's own list.
+  function modelChoices() {
+    if (Array.isArray(etat.modeles) && etat.modeles.length) {
+      return etat.modeles.filter((m) => !m.terrain || etat.terrain)
+        .map((m) => [m.nom, m.nom]);
+    }
+    const models = etat.terrain ? PLANE_MODELS.concat(GROUND_MODELS) : PLANE_MODELS;
+    return models.map((m) => [m, m]);
   }
 
   function showItm() {
@@ -685,7 +963,12 @@
     const setItm = (name) => (v) => change(() => {
       asked = Object.assign({}, asked, {itm: Object.assign({}, asked.itm || {}, {[name]: v})});
     });
-    for (const name of Object.keys(start)) {
+    // The percentages the variability mode reads, said beside each.
+    const pair = typeof now.fiabilite === 'number' || typeof now.confiance === 'number';
+    const uses = itmUses(now.variabilite, pair);
+    const order = Object.keys(ITM_LABELS).filter((n) => n in start)
+      .concat(Object.keys(start).filter((n) => !(n in ITM_LABELS)));
+    for (const name of order) {
       const unit = ITM_UNITS[name] ? ' (' + ITM_UNITS[name] + ')' : '';
       const label = ITM_LABELS[name] || name;
       if (ITM_CHOICES[name]) {
@@ -694,7 +977,20 @@
         selectField(box, 'itm-' + name, label, choices, now[name],
                     (v) => setItm(name)(name === 'climat' ? Number(v) : v));
       } else if (now[name] === null || typeof now[name] === 'number') {
-        numberField(box, 'itm-' + name, label + unit, now[name], setItm(name));
+        const input = numberField(box, 'itm-' + name, label + unit, now[name], setItm(name),
+                                  boundsOf(name, false));
+        if (ITM_PERCENTAGES.has(name)) {
+          const used = uses.has(name);
+          const l = input.previousElementSibling;
+          const either = name === 'fiabilite' || name === 'confiance';
+          let note = used ? ' employé (mode ' + now.variabilite + ')'
+                          : ' inemployé (mode ' + now.variabilite + ')';
+          if (!pair && either) note = ' à la place des trois';
+          else if (pair && !either) note = ' remplacé par fiabilité et confiance';
+          l.classList.toggle('inemploye', !used);
+          l.append(element('small', note));
+          input.dataset.employe = used ? '1' : '0';
+        }
       }
     }
   }
@@ -767,13 +1063,21 @@
     $('section-cellule').hidden = false;
     $('cellule-titre').textContent = cellTitle(answer, at);
     const cell = rowsOf(answer);
-    const head = element('tr');
-    for (const h of cell.entetes) head.append(element('th', h));
+    // The rows of points turned on their side: a column per antenna and a
+    // line per field, so that every field fits the panel's width.
     const table = $('cellule-table');
+    const head = element('tr');
+    head.append(element('th', 'antenne'));
+    const numbered = cell.entetes.indexOf('antenne');
+    cell.lignes.forEach((row, i) => head.append(element('th', numbered >= 0 ? row[numbered] : i + 1,
+                                                        i === cell.meilleure ? 'meilleure' : '')));
     table.tHead.replaceChildren(head);
-    table.tBodies[0].replaceChildren(...cell.lignes.map((row, i) => {
-      const tr = element('tr', null, i === cell.meilleure ? 'meilleure' : '');
-      for (const v of row) tr.append(element('td', v));
+    table.tBodies[0].replaceChildren(...cell.entetes.map((name, f) => {
+      const tr = element('tr');
+      tr.dataset.champ = name;
+      tr.append(element('th', name));
+      cell.lignes.forEach((row, i) => tr.append(element('td', row[f],
+                                                        i === cell.meilleure ? 'meilleure' : '')));
       return tr;
     }));
     const img = $('cellule-profil');
@@ -782,35 +1086,74 @@
     if (answer.profil) {
       profileUrl = URL.createObjectURL(new Blob([answer.profil], {type: 'image/svg+xml'}));
       img.src = profileUrl;
-      img.hidden = false;
+      $('profil-grand-image').src = profileUrl;
+      $('profil-cadre').hidden = false;
     } else {
       img.removeAttribute('src');
-      img.hidden = true;
+      $('profil-cadre').hidden = true;
     }
   }
 
   // ---- Files
 
+  // A file of the map shown in full, at its zone, step and options: the
+  // one the shown command line writes.  Busy until it comes, with a
+  // cancel; a newer download takes the older one's place.
   async function download(format) {
-    const on = sentSites();
-    if (!on.length) {
-      say('aucune antenne active');
+    if (!shown) {
+      say('aucune carte affichée : attendez la carte pour la télécharger');
       return;
     }
-    let response;
+    if (downloading) downloading.abort();
+    const control = downloading = new AbortController();
+    const body = {sites: shown.body.sites, options: shown.body.options, format};
+    const button = $('telecharger-' + format);
+    const busy = (on) => {
+      button.classList.toggle('occupe', on);
+      button.setAttribute('aria-busy', on ? 'true' : 'false');
+      if (downloading === control) $('telecharger-annuler').hidden = !on;
+    };
+    for (const b of $('telechargements').querySelectorAll('button.occupe')) {
+      b.classList.remove('occupe');
+      b.setAttribute('aria-busy', 'false');
+    }
+    busy(true);
+    say('fichier ' + button.textContent + ' en préparation…', true);
+    const finish = (text, info) => {
+      busy(false);
+      if (downloading === control) downloading = null;
+      say(text, info);
+    };
+    let response, blob;
     try {
-      response = await post('/api/telecharger', {sites: on, options: sentOptions(), format});
+      response = await post('/api/telecharger', body, control.signal);
+      if (!response.ok) {
+        const answer = await answerOf(response);
+        if (control.signal.aborted) return;
+        finish(response.status === 404 ? 'téléchargement indisponible sur ce serveur'
+                                       : answer.erreur || 'fichier refusé');
+        markField(answer.champ || null, answer.erreur || '');
+        return;
+      }
+      blob = await response.blob();
     } catch (e) {
-      say('serveur injoignable');
+      if (control.signal.aborted) {
+        busy(false);
+        if (downloading === null || downloading === control) {
+          downloading = null;
+          say('téléchargement annulé', true);
+        }
+        return;
+      }
+      finish('serveur injoignable');
       return;
     }
-    if (!response.ok) {
-      const answer = await answerOf(response);
-      say(response.status === 404 ? 'téléchargement indisponible sur ce serveur'
-                                  : answer.erreur || 'fichier refusé');
-      return;
+    if (control.signal.aborted) return;
+    finish('');
+    if (format === 'antennes') {
+      savedSites = JSON.stringify(body.sites);
+      keep();
     }
-    const blob = await response.blob();
     const named = /filename="([^"]+)"/.exec(response.headers.get('Content-Disposition') || '');
     const a = document.createElement('a');
     a.href = URL.createObjectURL(blob);
@@ -820,6 +1163,19 @@
     a.click();
     a.remove();
     setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  }
+
+  function cancelDownload() {
+    if (!downloading) return;
+    const control = downloading;
+    downloading = null;
+    control.abort();
+    $('telecharger-annuler').hidden = true;
+    for (const b of $('telechargements').querySelectorAll('button.occupe')) {
+      b.classList.remove('occupe');
+      b.setAttribute('aria-busy', 'false');
+    }
+    say('téléchargement annulé', true);
   }
 
   function showDownloads() {
@@ -834,6 +1190,12 @@
       b.addEventListener('click', () => download(format));
       box.append(b);
     }
+    const cancel = element('button', 'Annuler le téléchargement');
+    cancel.type = 'button';
+    cancel.id = 'telecharger-annuler';
+    cancel.hidden = true;
+    cancel.addEventListener('click', cancelDownload);
+    box.append(cancel);
   }
 
   // ---- Controls on the map
@@ -923,6 +1285,30 @@
 
   // ---- Start
 
+  let copiedTimer = null;
+
+  // The command copied, and said so on the button a moment.
+  async function copyCommand() {
+    const box = $('commande');
+    const button = $('copier-commande');
+    box.select();
+    let copied = false;
+    try {
+      if (navigator.clipboard && window.isSecureContext) {
+        await navigator.clipboard.writeText(box.value);
+        copied = true;
+      }
+    } catch (e) {
+      copied = false;
+    }
+    if (!copied) copied = document.execCommand && document.execCommand('copy');
+    button.textContent = copied ? 'Commande copiée ✓' : 'Copie impossible : Ctrl-C sur le texte choisi';
+    clearTimeout(copiedTimer);
+    copiedTimer = setTimeout(() => {
+      button.textContent = 'Copier la commande';
+    }, COPIED_MS);
+  }
+
   function wire() {
     $('annuler').addEventListener('click', undo);
     $('refaire').addEventListener('click', redo);
@@ -938,10 +1324,25 @@
       sites.splice(chosen, 1);
       chosen = Math.min(chosen, sites.length - 1);
     }));
-    $('copier-commande').addEventListener('click', () => {
-      const box = $('commande');
-      box.select();
-      if (navigator.clipboard) navigator.clipboard.writeText(box.value).catch(() => {});
+    $('copier-commande').addEventListener('click', copyCommand);
+    $('cellule-profil').addEventListener('click', () => $('profil-grand').showModal());
+    $('profil-grand').addEventListener('click', () => $('profil-grand').close());
+    // A mast's sector dragged alone: the key held as the press began.
+    for (const kind of ['pointerdown', 'mousedown']) {
+      document.addEventListener(kind, (e) => {
+        alone = e.altKey;
+        pressAt = pointerAt = [e.clientX, e.clientY];
+      }, true);
+    }
+    for (const kind of ['pointermove', 'mousemove']) {
+      document.addEventListener(kind, (e) => {
+        pointerAt = [e.clientX, e.clientY];
+      }, true);
+    }
+    window.addEventListener('beforeunload', (e) => {
+      if (!unsaved()) return;
+      e.preventDefault();
+      e.returnValue = '';
     });
     document.addEventListener('keydown', (e) => {
       if (!(e.ctrlKey || e.metaKey)) return;
@@ -975,17 +1376,21 @@
     $('fichier').textContent = etat.antennes;
     sites = (etat.sites || []).map((s) => Object.assign({actif: true}, s));
     chosen = sites.length ? 0 : -1;
+    savedSites = sitesText(sites);
+    home = {zone: startZone(), pas: etat.options && etat.options.pas};
+    const restored = restoreKept();
     map = L.map('carte', {crs: L.CRS.Simple, minZoom: -6, maxZoom: 12, zoomSnap: 0.25,
                           attributionControl: false, zoomControl: true, boxZoom: false});
     // The pictures under the lines and markers: the relief, then the map over it.
     map.createPane('relief').style.zIndex = RELIEF_PANE_Z;
     map.createPane('couverture').style.zIndex = MAP_PANE_Z;
     legendControl();
-    map.fitBounds(bounds(startZone()), {animate: false});
+    map.fitBounds(bounds(view ? view.wanted : home.zone), {animate: false});
     scaleControl();
     positionControl();
     showDownloads();
     refresh();
+    if (restored) say('modifications reprises de la dernière visite', true);
     if (etat.classes) showKey(etat.classes);
     map.on('zoomend', placeTips);
     // Moves of the user's only: the first view is the start's zone.
