@@ -251,9 +251,9 @@ def check_pages(server, sites):
     """A newer map of a page cancels that page's older map, which answers
     409 before the newer one answers; another page's map cancels nothing;
     a map whose client left is no longer computed."""
-    # Eight antennas make the long map's run long beside the time a
+    # Sixteen antennas make the long map's run long beside the time a
     # cancelled one takes to end.
-    sites = [dict(sites[i % 2], azimut=float(45 * i)) for i in range(8)]
+    sites = [dict(sites[i % 2], azimut=22.5 * i) for i in range(16)]
     done = {"lock": threading.Lock(), "order": []}
     older = threading.Thread(target=ask_map, args=(server, sites, long_map(1), "onglet-1", done, "older"))
     older.start()
