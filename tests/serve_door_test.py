@@ -186,7 +186,8 @@ def check_headers(server):
                                           origin=False) + b"{}", 403),
             ("a bad X-Page", header_block(server, "POST", "/api/cellule", ["X-Page: a b", "Content-Length: 2"])
              + b"{}", 400),
-            ("an unknown method", header_block(server, "PUT", "/api/etat"), 405)]:
+            ("an unknown method", header_block(server, "PUT", "/api/etat"), 405),
+            ("a header of 20 KB", header_block(server, "GET", "/api/etat", ["X-Y: " + "a" * 20000]), 431)]:
         got, headers, _ = raw(server, data)
         check(got == status, f"headers, {what}: {got} {headers}")
     for what, data, api in [("the page", header_block(server, "GET", "/"), False),
