@@ -186,7 +186,8 @@ def check_headers(server):
                                           origin=False) + b"{}", 403),
             ("a bad X-Page", header_block(server, "POST", "/api/cellule", ["X-Page: a b", "Content-Length: 2"])
              + b"{}", 400),
-            ("an unknown method", header_block(server, "PUT", "/api/etat"), 405)]:
+            ("an unknown method", header_block(server, "PUT", "/api/etat"), 405),
+            ("a header of 20 KB", header_block(server, "GET", "/api/etat", ["X-Y: " + "a" * 20000]), 431)]:
         got, headers, _ = raw(server, data)
         check(got == status, f"headers, {what}: {got} {headers}")
     for what, data, api in [("the page", header_block(server, "GET", "/"), False),
@@ -253,7 +254,7 @@ def check_pages(server, sites):
     a map whose client left is no longer computed."""
     # Eight antennas make the long map's run long beside the time a
     # cancelled one takes to end.
-    sites = [dict(sites[i % 2], azimut=float(45 * i)) for i in range(8)]
+    sites = [dict(sites[i % 2], azimut=45.0 * i) for i in range(8)]
     done = {"lock": threading.Lock(), "order": []}
     older = threading.Thread(target=ask_map, args=(server, sites, long_map(1), "onglet-1", done, "older"))
     older.start()
@@ -263,30 +264,32 @@ def check_pages(server, sites):
     check(done["older"] == 409 and done["newer"] == 200 and done["order"] == ["older", "newer"],
           f"a newer map of the same page: {done}")
 
-    # Two tabs: neither cancels the other; the long one, run whole, gives
-    # the full run's time.
+    # Two tabs: neither cancels the other; the small map of the second,
+    # queued behind the long one of the first, waits for the rest of its run.
     done = {"lock": threading.Lock(), "order": []}
-    start = time.monotonic()
     first = threading.Thread(target=ask_map, args=(server, sites, long_map(2), "onglet-1", done, "first"))
     first.start()
     time.sleep(0.5)
+    start = time.monotonic()
     ask_map(server, sites, SMALL_MAP, "onglet-2", done, "second")
+    behind_running = time.monotonic() - start
     first.join()
-    full_run = time.monotonic() - start
     check(done["first"] == 200 and done["second"] == 200, f"maps of two pages: {done}")
 
-    # The long map abandoned by its client: the next map does not wait for
-    # its full run (it would queue behind it).
+    # The same long map abandoned by its client at the same moment: the next
+    # map does not wait for the rest of its run as it waited above.
     body = map_body(sites, long_map(3))
     with connect(server) as sock:
         sock.sendall(header_block(server, "POST", "/api/carte", [f"Content-Length: {len(body)}"]) + body)
         time.sleep(0.5)
     start = time.monotonic()
     status, _ = server.ask("POST", "/api/carte", {"sites": sites, "options": SMALL_MAP})
-    after = time.monotonic() - start
-    check(status == 200 and after < full_run / 2,
-          f"a map after an abandoned one: {status} in {after:.2f} s (full run {full_run:.2f} s)")
-    print(f"serve_door: full long map {full_run:.2f} s; a map after an abandoned one {after:.2f} s")
+    behind_abandoned = time.monotonic() - start
+    check(status == 200 and behind_abandoned < behind_running,
+          f"a map behind an abandoned one: {status} in {behind_abandoned:.2f} s, "
+          f"behind a running one {behind_running:.2f} s")
+    print(f"serve_door: a map behind a running long map {behind_running:.2f} s, "
+          f"behind an abandoned one {behind_abandoned:.2f} s")
 
 
 def check_compression(server, sites):
