@@ -278,6 +278,41 @@ TEST(Itm, ObstacleOneStepBeforeTheReceiver) {
   EXPECT_NEAR(run(shorter, 30, 1.5, 900, Parameters{}).loss, 108.65, 0.005);
 }
 
+// A path in sight whose rough-earth horizons fall short of it: 3000 m
+// masts 447 km apart over a sea-level comb of +-A m, the
+// ray clearing its crests, the terrain's irregularity shortening each
+// horizon below half the path.  None of the Institute's 500 cases takes
+// this step.  The effective heights are raised by (d / (d_L1 + d_L2))^2,
+// so that the horizons of the raised heights reach the path: their sum at
+// least d, and within the little more that their own roughness factor
+// gains from the higher heights.  At +-60 m a crest hides the far mast:
+// beyond the horizon, no raise.
+TEST(Itm, RoughHorizonsShortOfAPathInSightAreRaisedToReachIt) {
+  constexpr std::size_t kIntervals = 447;  // of 1 km
+  const struct {
+    double amplitude;
+    bool inSight;
+  } cases[] = {{40, true}, {52, true}, {60, false}};
+  for (const auto& c : cases) {
+    std::vector<double> z(kIntervals + 1, 0.0);
+    for (std::size_t i = 1; i < kIntervals; ++i) z[i] = i % 2 ? c.amplitude : -c.amplitude;
+    const Result r = pointToPoint(z.data(), kIntervals, 1000, 3000, 3000, 900, Parameters{});
+    ASSERT_TRUE(r.defined) << c.amplitude;
+    const double reach = r.horizonDistance[0] + r.horizonDistance[1];
+    // Rough enough to shorten the horizons.
+    EXPECT_GT(r.deltaH, 50.0) << c.amplitude;
+    if (c.inSight) {
+      EXPECT_EQ(r.mode, Mode::LineOfSight) << c.amplitude;
+      EXPECT_GE(reach, r.distanceKm) << c.amplitude;
+      EXPECT_LT(reach, r.distanceKm * 1.0001) << c.amplitude;
+      EXPECT_GT(r.effectiveHeight[0], 3000.5) << c.amplitude;
+    } else {
+      // The horizons where the crests stand, 1 km apart.
+      EXPECT_NEAR(reach, r.distanceKm, 1e-9) << c.amplitude;
+    }
+  }
+}
+
 TEST(Itm, WorkedFlatPaths) {
   // Flat ground at sea level, defaults otherwise (climate 5, mode 12,
   // medians).  The figures come from fixtures/itm/worked_cases.py, the

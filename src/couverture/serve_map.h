@@ -1,7 +1,8 @@
 // The planner's maps: POST /api/carte, from the page's sites and options
 // over the start's, with the ground read once at the start and each
 // antenna's figures kept between maps; the answer's pictures, the
-// threshold's line, the key and the command line that draws the same map.
+// threshold's line, the key, carte's warnings and the command line that
+// draws the same map; the downloads' map files from the same figures.
 #pragma once
 
 #include <atomic>
