@@ -130,6 +130,8 @@ TEST(AntennesText, PositionsToTheirPrecision) {
       {SiteCoordinates::Geographic, -0.00000004, "0"},
       {SiteCoordinates::Crs, 860123.2549999, "860123.25"},
       {SiteCoordinates::Crs, 6457000.000001, "6457000"},
+      // A CRS of degrees (EPSG:4258) keeps a degree's decimals.
+      {SiteCoordinates::Crs, 45.123456789012344, "45.1234568"},
       {SiteCoordinates::Frame, 0.30000001192092896, "0.3"},
       {SiteCoordinates::Frame, -12.3456789, "-12.345679"},
   };

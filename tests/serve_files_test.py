@@ -426,8 +426,24 @@ def main():
             check_models_and_bounds(server, state, couverture, {"point": [1.0, -1.0], "options": {"z": 0.0015}})
             check_refusals(server, sites, True)
             server.end()
+        check_cut_zone(couverture, folder.path("relief"))
         check_crs(couverture, source, folder)
     return check.verdict("serve_files")
+
+
+def check_cut_zone(couverture, relief):
+    """A site 3.7 km from relief.tif's northern edge: the default zone cut
+    to the DEM (terrain_cli_test works it out through PROJ) is the page's,
+    said on standard error at the start."""
+    with open(os.path.join(relief, "near.txt"), "w") as f:
+        f.write("45.3 5.3 0.03 45 0 900 20 3 exemple 1\n")
+    server = Server(couverture, relief, "near.txt", ["--geo", "--terrain", "relief.tif"])
+    status, _, state = server.ask("/api/etat") if server.port else (0, {}, {})
+    server.end()
+    said = server.process.stderr.read().decode()
+    check(status == 200 and state["options"]["zone"] == [-5, 2.55, -5, 3.7] and state["options"]["pas"] == 0.01
+          and "coupee a --zone -5,2.55,-5,3.7 --pas 0.01 (km)" in said,
+          f"the cut zone: {status} {state.get('options')} {said!r}")
 
 
 def check_crs(couverture, source, folder):

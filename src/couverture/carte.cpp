@@ -122,9 +122,9 @@ struct MapInputs {
   std::optional<SiteFrame> sites;  // in the earth's coordinates
   const SiteFrame* givenSites = nullptr;  // of sites already read, in their place
   std::vector<SiteAntenna> antennas;  // every one, switched off or not
-  // Those switched on, which the run computes, and the number of each
-  // from 1; both empty when every antenna is on, the run then computing
-  // antennas.
+  // With some switched off, those switched on, which the run computes,
+  // and the number of each from 1; without, the run computes antennas.
+  bool someOff = false;
   std::vector<SiteAntenna> working;
   std::vector<std::uint16_t> numbers;
   std::optional<Grid> grid;
@@ -136,7 +136,6 @@ struct MapInputs {
   const Frame* earth() const {
     return sites ? sites->frame() : givenSites ? givenSites->frame() : nullptr;
   }
-  bool someOff = false;
   const std::vector<SiteAntenna>& computed() const { return someOff ? working : antennas; }
   // Those switched on set apart when some are off.
   void setWorking() {

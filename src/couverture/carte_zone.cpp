@@ -17,8 +17,10 @@ constexpr double kCentresMarginKm = 0.002;
 // Points along each side of a box tested against the DEM: its sides are
 // curves in the frame, but gentle ones over a map's width.
 constexpr int kSidePoints = 64;
-// The extent a refusal gives, to 10 m.
+// The extent a refusal gives, to 10 m, found first to a few hundredths
+// of the DEM's span.
 constexpr double kExtentStepKm = 0.01;
+constexpr double kCoarseSteps = 256;
 
 // The cells of a zone kept, by their columns and rows, each side moved
 // in by whole cells.
@@ -117,11 +119,24 @@ std::optional<std::string> groundExtentText(const Dem& dem, const Frame& frame,
                                             const CrsTransform& toDem) {
   const std::optional<FrameBox> outer = dem.extentIn(frame);
   if (!outer) return std::nullopt;
+  // First on a coarse lattice, a few hundred steps across, then on the
+  // fine one from a coarse step beyond it: a wide DEM's curved edges may
+  // lie far within its outer box.
+  const double span = std::max(outer->xMax - outer->xMin, outer->yMax - outer->yMin);
+  const double coarseStep = std::max(kExtentStepKm, span / kCoarseSteps);
+  const Lattice coarse{outer->xMin, outer->yMax, coarseStep};
+  const CellRange rough = shrinkInto(
+      dem, frame, toDem, coarse,
+      CellRange{0, cellsAlong(outer->xMax - outer->xMin, coarseStep) - 1, 0,
+                cellsAlong(outer->yMax - outer->yMin, coarseStep) - 1});
+  if (rough.empty()) return std::nullopt;
   const Lattice lattice{outer->xMin, outer->yMax, kExtentStepKm};
   const std::int64_t columns = cellsAlong(outer->xMax - outer->xMin, kExtentStepKm);
   const std::int64_t rows = cellsAlong(outer->yMax - outer->yMin, kExtentStepKm);
+  const FrameBox start{coarse.x(rough.west) - coarseStep, coarse.x(rough.east) + coarseStep,
+                       coarse.y(rough.south) - coarseStep, coarse.y(rough.north) + coarseStep};
   const CellRange cells =
-      shrinkInto(dem, frame, toDem, lattice, CellRange{0, columns - 1, 0, rows - 1});
+      shrinkInto(dem, frame, toDem, lattice, within(lattice, columns, rows, start));
   if (cells.empty()) return std::nullopt;
   const double scale = 1 / kExtentStepKm;
   const auto inwardsUp = [&](double km) { return std::ceil(km * scale) / scale + 0.0; };

@@ -16,9 +16,12 @@ constexpr char kFields[] = " z azimut tilt frequence puissance perte fichier num
 constexpr std::size_t kLongestComment = 4096;  // characters kept of a comment line
 
 // Decimals of the written coordinates: 1e-7 degree is 1.1 cm on a
-// meridian; a CRS's metres to the centimetre.
+// meridian; a CRS's metres (or feet) to the centimetre.  A CRS may count
+// in degrees too (EPSG:4258), whose figures never pass 360: a figure
+// below kAngleLike keeps a degree's decimals.
 constexpr int kDegreeDecimals = 7;
 constexpr int kMetreDecimals = 2;
+constexpr double kAngleLike = 1000;
 
 std::string heading(SiteCoordinates coordinates) {
   return std::string("# ") +
@@ -47,7 +50,8 @@ void appendLines(std::string& text, const std::vector<std::string>& lines) {
 double writtenCoordinate(double value, SiteCoordinates coordinates) {
   if (coordinates == SiteCoordinates::Frame) return static_cast<float>(value);
   const int decimals =
-      coordinates == SiteCoordinates::Geographic ? kDegreeDecimals : kMetreDecimals;
+      coordinates == SiteCoordinates::Geographic || std::fabs(value) < kAngleLike ? kDegreeDecimals
+                                                                                   : kMetreDecimals;
   // The decimal text read back: the double it gives is the file's.
   const double read = std::strtod(format("%.*f", decimals, value).c_str(), nullptr);
   return std::isfinite(read) ? read + 0.0 : value;

@@ -13,8 +13,9 @@
 namespace liaison {
 
 // A coordinate as the file writes it and reads it back: latitude and
-// longitude to 1e-7 degree (1 cm), a CRS's metres to 1 cm, frame km as
-// the float a line keeps.  The planner takes the sites it is sent so,
+// longitude to 1e-7 degree (1 cm), a CRS's metres to 1 cm (its figures
+// below 1000, which may be degrees, to 1e-7), frame km as the float a
+// line keeps.  The planner takes the sites it is sent so,
 // that the file it writes draws its map.
 double writtenCoordinate(double value, SiteCoordinates coordinates);
 
