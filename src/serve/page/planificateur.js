@@ -1001,9 +1001,8 @@
     lastPoint = km;
     if (celling) celling.abort();
     const control = celling = new AbortController();
-    const on = sentSites();
-    if (!on.length) return;
-    const body = {sites: on, options: sentOptions(), point: km};
+    if (!activeSites().length) return;
+    const body = {sites: sentSites(), options: sentOptions(), point: km};
     (async () => {
       try {
         let response = await post('/api/cellule', body, control.signal);
@@ -1017,7 +1016,7 @@
         }
         if (control.signal.aborted) return;
         if (!response.ok) {
-          say(answer.erreur || 'cellule refusée (' + response.status + ')');
+          refused(answer, 'cellule refusée (' + response.status + ')');
           return;
         }
         showCell(answer, km);
@@ -1390,7 +1389,7 @@
     positionControl();
     showDownloads();
     refresh();
-    if (restored) say('modifications reprises de la dernière visite', true);
+    if (restored) $('fichier').textContent = etat.antennes + ' — modifications reprises de la dernière visite';
     if (etat.classes) showKey(etat.classes);
     map.on('zoomend', placeTips);
     // Moves of the user's only: the first view is the start's zone.
