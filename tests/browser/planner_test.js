@@ -758,6 +758,13 @@ async function againstTheMock(context) {
     // the preview's at 0.4 km, 42.
     check(JSON.stringify(order) === JSON.stringify(['ask 4', 'answer 4', 'show 42', 'ask 1', 'answer 1', 'show 166']),
           'mock: the preview asked and shown first, then the full map in its place: ' + order.join(', '));
+    // A site the server gives switched off: shown so, under its number, and
+    // sent switched off.
+    check(await page.$eval('[data-site="3"]', (e) => e.classList.contains('eteint')) &&
+          (await page.$$eval('#site-choix option', (o) => o.map((e) => e.textContent))).join('|') ===
+            'site 1|site 2|site 3 (éteint)' &&
+          JSON.stringify(lastFull({maps}).body.sites.map((x) => x.actif)) === '[true,true,false]',
+          'mock: a site read switched off stays so under its number');
     check(JSON.stringify(await page.$$eval('#avertissements li', (l) => l.map((e) => e.textContent))) ===
           JSON.stringify(lastFull({maps}).answer.avertissements), 'mock: the warnings shown with the summary');
     const offered = await page.$$eval('#option-modele option', (o) => o.map((e) => e.value));
