@@ -49,6 +49,8 @@ const FIELDS = ['x', 'y', 'z', 'azimut', 'tilt', 'frequence', 'puissance', 'pert
 // carte --help's plane models, in its order.
 const PLANE_MODELS = ['espace-libre', 'hata-urbain', 'hata-grande-ville', 'hata-suburbain', 'hata-rural',
                       'cost231', 'cost231-metropole', 'deux-rayons'];
+// The page's preview's step over the map's.
+const PREVIEW = 4;
 // What a page's id may be (letters, digits, '-', 64 at most).
 const PAGE_ID = /^[A-Za-z0-9-]{1,64}$/;
 const LINE = /^Page de planification : (http:\/\/127\.0\.0\.1:\d+\/) \(Ctrl-C pour arreter\)$/m;
@@ -798,10 +800,14 @@ async function againstTheMock(context) {
           JSON.stringify(body.sites) === JSON.stringify(shownBefore.body.sites),
           'mock: after a failed redraw, the download asks the map shown: ' + JSON.stringify(body.options));
 
-    // Another page's newer map took this one's place: the page says so.
+    // Another page's newer map took this one's place: the page says so,
+    // and its preview gives way to the last full map again.
     await type(page, 'option-seuil', '-101');
     await settled(page, watched);
     check(/annulée/.test(await message(page)), 'mock: a map cancelled by another page said: ' + await message(page));
+    const previewed = maps.filter((m) => m.body.options.seuil === -101 && m.body.apercu === PREVIEW && m.status === 200);
+    check(previewed.length === 1 && (await mapPicture(page)) === 'data:image/png;base64,' + shownBefore.answer.png,
+          'mock: after the cancelled full map, the last full map on screen again, not the preview');
 
     // A long download: the button busy, a cancel that ends it.
     await page.click('#telecharger-geotiff');

@@ -441,7 +441,15 @@
     // Busy until the full map is shown (the pointer says so).
     document.body.dataset.calcul = '1';
     (async () => {
-      for (const apercu of [PREVIEW_STEP, 1]) {
+      let apercu = PREVIEW_STEP;
+      // A preview left on screen by a full map that failed gives way to
+      // the last full map again: the map on screen is the one the files
+      // and the command line are of.
+      const back = async () => {
+        if (apercu === 1 && shown && shown.answer && !control.signal.aborted)
+          await showMap(shown.answer, shown.body.options, 1);
+      };
+      for (apercu of [PREVIEW_STEP, 1]) {
         let response;
         try {
           response = await post('/api/carte', Object.assign({apercu}, body), control.signal);
@@ -456,6 +464,7 @@
         // A newer map of this page took this one's place: it runs.
         if (control.signal.aborted) return;
         if (response.status === 409) {
+          await back();
           say('carte annulée par une demande plus récente d\'une autre page sur ce serveur : ' +
               'déplacez la vue ou modifiez un champ pour la redemander');
           document.body.dataset.calcul = '';
@@ -471,6 +480,7 @@
             requestMap();
             return;
           }
+          await back();
           refused(answer, 'carte refusée (' + response.status + ')');
           document.body.dataset.calcul = '';
           return;
@@ -478,7 +488,7 @@
         await showMap(answer, body.options, apercu);
         if (control.signal.aborted) return;
         if (apercu === 1) {
-          shown = {body, commande: answer.commande || ''};
+          shown = {body, commande: answer.commande || '', answer};
           showCommand();
         }
       }
