@@ -639,8 +639,10 @@ async function onTheRelief(context) {
     const pattern = etat.diagrammes.exemple.find((d) => d.numero === etat.sites[0].numero);
     check(name.text === pattern.nom && !name.cut, 'relief: the pattern\'s name not cut: ' + name.text);
     await page.click('#copier-commande');
-    check(/copiée/.test(await page.$eval('#copier-commande', (b) => b.textContent)),
-          '"Copier la commande" says it copied');
+    const copied = await page.evaluate(() => navigator.clipboard.readText()).catch((e) => 'illisible : ' + e.message);
+    check(/copiée/.test(await page.$eval('#copier-commande', (b) => b.textContent)) &&
+          copied === (await fieldValue(page, 'commande')),
+          '"Copier la commande" copies the command and says so: ' + copied.slice(0, 60));
 
     // The mast dragged whole: both sectors move.
     const siteAt = async (i) => {

@@ -23,6 +23,10 @@
   // A view's step widened a little past the bound on cells, so that the
   // server's rounding of the columns and rows cannot pass it.
   const STEP_MARGIN = 1.01;
+  // A moved view's zone to the metre (1000 a km), its step to three digits
+  // (within STEP_MARGIN of the bound).
+  const VIEW_ROUNDING = 1000;
+  const STEP_DIGITS = 3;
   // The step of the finite differences that place typed coordinates.
   const PROBE_KM = 0.1;
   // Newton's steps for them: the frame is smooth, a few suffice.
@@ -241,8 +245,13 @@
   function sentOptions() {
     const sent = Object.assign({}, asked);
     if (view) {
-      sent.zone = groundClipped(view.wanted, view.inset, view.pas);
-      sent.pas = view.pas;
+      // To the metre inward and the step to three digits: a command line
+      // one can read, the zone still within the ground.
+      const z = groundClipped(view.wanted, view.inset, view.pas);
+      const up = (v) => Math.ceil(v * VIEW_ROUNDING) / VIEW_ROUNDING;
+      const down = (v) => Math.floor(v * VIEW_ROUNDING) / VIEW_ROUNDING;
+      sent.zone = [up(z[0]), down(z[1]), up(z[2]), down(z[3])];
+      sent.pas = Number(view.pas.toPrecision(STEP_DIGITS));
     } else if (home) {
       sent.zone = home.zone;
       if (home.pas) sent.pas = home.pas;
@@ -1301,16 +1310,22 @@
     const box = $('commande');
     const button = $('copier-commande');
     box.select();
+    // The selection copied within the click itself first; the clipboard's
+    // API, which wants the page focused, else.
     let copied = false;
     try {
-      if (navigator.clipboard && window.isSecureContext) {
-        await navigator.clipboard.writeText(box.value);
-        copied = true;
-      }
+      copied = document.execCommand('copy');
     } catch (e) {
       copied = false;
     }
-    if (!copied) copied = document.execCommand && document.execCommand('copy');
+    if (!copied && navigator.clipboard && window.isSecureContext) {
+      try {
+        await navigator.clipboard.writeText(box.value);
+        copied = true;
+      } catch (e) {
+        copied = false;
+      }
+    }
     button.textContent = copied ? 'Commande copiée ✓' : 'Copie impossible : Ctrl-C sur le texte choisi';
     clearTimeout(copiedTimer);
     copiedTimer = setTimeout(() => {
