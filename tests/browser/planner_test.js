@@ -504,6 +504,17 @@ async function onThePlane(context) {
           'the second tab posts with an X-Page of its own');
     await second.close();
 
+    // A site removed: the view stays put.
+    await page.selectOption('#site-choix', '1');
+    const removing = opened.maps.length;
+    await page.click('#site-supprimer');
+    await until(() => opened.maps.slice(removing).some((m) => m.body.apercu === 1));
+    await settled(page, opened);
+    const afterRemoval = lastFull(opened);
+    check(afterRemoval.body.sites.length === 1 && (await page.$$('[data-site]')).length === 1 &&
+          JSON.stringify(afterRemoval.body.options.zone) === JSON.stringify(etat.options.zone),
+          'the view stays put when a site is removed: ' + JSON.stringify(afterRemoval.body.options.zone));
+
     // Leaving with edits not downloaded asks first.
     let asks = false;
     page.on('dialog', (d) => {
