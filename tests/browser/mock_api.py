@@ -76,6 +76,8 @@ ETAT = {
          "perte": 3, "fichier": "exemple", "numero": 1, "actif": True, "km": [0, 0]},
         {"x": 45.1667, "y": 5.175, "z": 0.02, "azimut": 0, "tilt": 0, "frequence": 900, "puissance": 10,
          "perte": 2, "fichier": "exemple", "numero": 4, "actif": True, "km": [6.54, -7.4]},
+        {"x": 45.2, "y": 5.13, "z": 0.02, "azimut": 90, "tilt": 0, "frequence": 900, "puissance": 10,
+         "perte": 2, "fichier": "exemple", "numero": 2, "actif": False, "km": [3.0, -3.7]},
     ],
     "options": {"seuil": -100, "z": 0.0015, "gain": 0, "perte": 0, "zone": [-5, 11.54, -12.4, 5], "pas": 0.1,
                 "modele": "itm", "arriere": "y",

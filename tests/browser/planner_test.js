@@ -49,6 +49,8 @@ const FIELDS = ['x', 'y', 'z', 'azimut', 'tilt', 'frequence', 'puissance', 'pert
 // carte --help's plane models, in its order.
 const PLANE_MODELS = ['espace-libre', 'hata-urbain', 'hata-grande-ville', 'hata-suburbain', 'hata-rural',
                       'cost231', 'cost231-metropole', 'deux-rayons'];
+// The page's preview's step over the map's.
+const PREVIEW = 4;
 // What a page's id may be (letters, digits, '-', 64 at most).
 const PAGE_ID = /^[A-Za-z0-9-]{1,64}$/;
 const LINE = /^Page de planification : (http:\/\/127\.0\.0\.1:\d+\/) \(Ctrl-C pour arreter\)$/m;
@@ -502,6 +504,17 @@ async function onThePlane(context) {
           'the second tab posts with an X-Page of its own');
     await second.close();
 
+    // A site removed: the view stays put.
+    await page.selectOption('#site-choix', '1');
+    const removing = opened.maps.length;
+    await page.click('#site-supprimer');
+    await until(() => opened.maps.slice(removing).some((m) => m.body.apercu === 1));
+    await settled(page, opened);
+    const afterRemoval = lastFull(opened);
+    check(afterRemoval.body.sites.length === 1 && (await page.$$('[data-site]')).length === 1 &&
+          JSON.stringify(afterRemoval.body.options.zone) === JSON.stringify(etat.options.zone),
+          'the view stays put when a site is removed: ' + JSON.stringify(afterRemoval.body.options.zone));
+
     // Leaving with edits not downloaded asks first.
     let asks = false;
     page.on('dialog', (d) => {
@@ -637,8 +650,10 @@ async function onTheRelief(context) {
     const pattern = etat.diagrammes.exemple.find((d) => d.numero === etat.sites[0].numero);
     check(name.text === pattern.nom && !name.cut, 'relief: the pattern\'s name not cut: ' + name.text);
     await page.click('#copier-commande');
-    check(/copiée/.test(await page.$eval('#copier-commande', (b) => b.textContent)),
-          '"Copier la commande" says it copied');
+    const copied = await page.evaluate(() => navigator.clipboard.readText()).catch((e) => 'illisible : ' + e.message);
+    check(/copiée/.test(await page.$eval('#copier-commande', (b) => b.textContent)) &&
+          copied === (await fieldValue(page, 'commande')),
+          '"Copier la commande" copies the command and says so: ' + copied.slice(0, 60));
 
     // The mast dragged whole: both sectors move.
     const siteAt = async (i) => {
@@ -758,6 +773,13 @@ async function againstTheMock(context) {
     // the preview's at 0.4 km, 42.
     check(JSON.stringify(order) === JSON.stringify(['ask 4', 'answer 4', 'show 42', 'ask 1', 'answer 1', 'show 166']),
           'mock: the preview asked and shown first, then the full map in its place: ' + order.join(', '));
+    // A site the server gives switched off: shown so, under its number, and
+    // sent switched off.
+    check(await page.$eval('[data-site="3"]', (e) => e.classList.contains('eteint')) &&
+          (await page.$$eval('#site-choix option', (o) => o.map((e) => e.textContent))).join('|') ===
+            'site 1|site 2|site 3 (éteint)' &&
+          JSON.stringify(lastFull({maps}).body.sites.map((x) => x.actif)) === '[true,true,false]',
+          'mock: a site read switched off stays so under its number');
     check(JSON.stringify(await page.$$eval('#avertissements li', (l) => l.map((e) => e.textContent))) ===
           JSON.stringify(lastFull({maps}).answer.avertissements), 'mock: the warnings shown with the summary');
     const offered = await page.$$eval('#option-modele option', (o) => o.map((e) => e.value));
@@ -791,10 +813,14 @@ async function againstTheMock(context) {
           JSON.stringify(body.sites) === JSON.stringify(shownBefore.body.sites),
           'mock: after a failed redraw, the download asks the map shown: ' + JSON.stringify(body.options));
 
-    // Another page's newer map took this one's place: the page says so.
+    // Another page's newer map took this one's place: the page says so,
+    // and its preview gives way to the last full map again.
     await type(page, 'option-seuil', '-101');
     await settled(page, watched);
     check(/annulée/.test(await message(page)), 'mock: a map cancelled by another page said: ' + await message(page));
+    const previewed = maps.filter((m) => m.body.options.seuil === -101 && m.body.apercu === PREVIEW && m.status === 200);
+    check(previewed.length === 1 && (await mapPicture(page)) === 'data:image/png;base64,' + shownBefore.answer.png,
+          'mock: after the cancelled full map, the last full map on screen again, not the preview');
 
     // A long download: the button busy, a cancel that ends it.
     await page.click('#telecharger-geotiff');

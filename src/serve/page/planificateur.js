@@ -23,6 +23,10 @@
   // A view's step widened a little past the bound on cells, so that the
   // server's rounding of the columns and rows cannot pass it.
   const STEP_MARGIN = 1.01;
+  // A moved view's zone to the metre (1000 a km), its step to three digits
+  // (within STEP_MARGIN of the bound).
+  const VIEW_ROUNDING = 1000;
+  const STEP_DIGITS = 3;
   // The step of the finite differences that place typed coordinates.
   const PROBE_KM = 0.1;
   // Newton's steps for them: the frame is smooth, a few suffice.
@@ -241,8 +245,13 @@
   function sentOptions() {
     const sent = Object.assign({}, asked);
     if (view) {
-      sent.zone = groundClipped(view.wanted, view.inset, view.pas);
-      sent.pas = view.pas;
+      // To the metre inward and the step to three digits: a command line
+      // one can read, the zone still within the ground.
+      const z = groundClipped(view.wanted, view.inset, view.pas);
+      const up = (v) => Math.ceil(v * VIEW_ROUNDING) / VIEW_ROUNDING;
+      const down = (v) => Math.floor(v * VIEW_ROUNDING) / VIEW_ROUNDING;
+      sent.zone = [up(z[0]), down(z[1]), up(z[2]), down(z[3])];
+      sent.pas = Number(view.pas.toPrecision(STEP_DIGITS));
     } else if (home) {
       sent.zone = home.zone;
       if (home.pas) sent.pas = home.pas;
@@ -441,7 +450,15 @@
     // Busy until the full map is shown (the pointer says so).
     document.body.dataset.calcul = '1';
     (async () => {
-      for (const apercu of [PREVIEW_STEP, 1]) {
+      let apercu = PREVIEW_STEP;
+      // A preview left on screen by a full map that failed gives way to
+      // the last full map again: the map on screen is the one the files
+      // and the command line are of.
+      const back = async () => {
+        if (apercu === 1 && shown && shown.answer && !control.signal.aborted)
+          await showMap(shown.answer, shown.body.options, 1);
+      };
+      for (apercu of [PREVIEW_STEP, 1]) {
         let response;
         try {
           response = await post('/api/carte', Object.assign({apercu}, body), control.signal);
@@ -456,6 +473,7 @@
         // A newer map of this page took this one's place: it runs.
         if (control.signal.aborted) return;
         if (response.status === 409) {
+          await back();
           say('carte annulée par une demande plus récente d\'une autre page sur ce serveur : ' +
               'déplacez la vue ou modifiez un champ pour la redemander');
           document.body.dataset.calcul = '';
@@ -471,6 +489,7 @@
             requestMap();
             return;
           }
+          await back();
           refused(answer, 'carte refusée (' + response.status + ')');
           document.body.dataset.calcul = '';
           return;
@@ -478,7 +497,7 @@
         await showMap(answer, body.options, apercu);
         if (control.signal.aborted) return;
         if (apercu === 1) {
-          shown = {body, commande: answer.commande || ''};
+          shown = {body, commande: answer.commande || '', answer};
           showCommand();
         }
       }
@@ -1001,9 +1020,8 @@
     lastPoint = km;
     if (celling) celling.abort();
     const control = celling = new AbortController();
-    const on = sentSites();
-    if (!on.length) return;
-    const body = {sites: on, options: sentOptions(), point: km};
+    if (!activeSites().length) return;
+    const body = {sites: sentSites(), options: sentOptions(), point: km};
     (async () => {
       try {
         let response = await post('/api/cellule', body, control.signal);
@@ -1017,7 +1035,7 @@
         }
         if (control.signal.aborted) return;
         if (!response.ok) {
-          say(answer.erreur || 'cellule refusée (' + response.status + ')');
+          refused(answer, 'cellule refusée (' + response.status + ')');
           return;
         }
         showCell(answer, km);
@@ -1292,16 +1310,22 @@
     const box = $('commande');
     const button = $('copier-commande');
     box.select();
+    // The selection copied within the click itself first; the clipboard's
+    // API, which wants the page focused, else.
     let copied = false;
     try {
-      if (navigator.clipboard && window.isSecureContext) {
-        await navigator.clipboard.writeText(box.value);
-        copied = true;
-      }
+      copied = document.execCommand('copy');
     } catch (e) {
       copied = false;
     }
-    if (!copied) copied = document.execCommand && document.execCommand('copy');
+    if (!copied && navigator.clipboard && window.isSecureContext) {
+      try {
+        await navigator.clipboard.writeText(box.value);
+        copied = true;
+      } catch (e) {
+        copied = false;
+      }
+    }
     button.textContent = copied ? 'Commande copiée ✓' : 'Copie impossible : Ctrl-C sur le texte choisi';
     clearTimeout(copiedTimer);
     copiedTimer = setTimeout(() => {
@@ -1390,7 +1414,7 @@
     positionControl();
     showDownloads();
     refresh();
-    if (restored) say('modifications reprises de la dernière visite', true);
+    if (restored) $('fichier').textContent = etat.antennes + ' — modifications reprises de la dernière visite';
     if (etat.classes) showKey(etat.classes);
     map.on('zoomend', placeTips);
     // Moves of the user's only: the first view is the start's zone.
