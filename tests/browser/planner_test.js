@@ -495,9 +495,9 @@ async function onThePlane(context) {
     for (const [tab, watch, seuil] of [[page, opened, -95], [second, secondWatch, -90]]) {
       await settled(tab, watch);
       const full = watch.maps.filter((m) => m.body.apercu === 1 && m.body.options.seuil === seuil);
-      const got = full.some((m) => m.status === 200);
-      const said = /annulée/.test(await message(tab));
-      check(got || said, `the tab at ${seuil} dBm has its map or says it was cancelled: ` +
+      // Each tab's map cancels only that tab's older maps: neither is refused.
+      check(full.some((m) => m.status === 200),
+            `the tab at ${seuil} dBm has its map, not cancelled by the other tab's: ` +
             full.map((m) => m.status).join(' ') + ' ' + (await message(tab)));
     }
     check(secondWatch.ids.length > 0 && secondWatch.ids.every((id) => PAGE_ID.test(id) && !secondWatch.first.has(id)),
