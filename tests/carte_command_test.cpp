@@ -13,11 +13,15 @@ namespace liaison {
 namespace {
 
 TEST(CarteCommand, StartArgumentsUpdatedByTheRequest) {
-  PlanOptions asked;
-  asked.threshold = -85.5;
-  asked.z = 0.0015f;
-  asked.zone = Zone{-2, 3, -1, 1.5};
-  PlanOptions remodelled = asked;
+  const auto threshold_z_zone = [] {
+    PlanOptions options;
+    options.threshold = -85.5;
+    options.z = 0.0015f;
+    options.zone = Zone{-2, 3, -1, 1.5};
+    return options;
+  };
+  const PlanOptions asked = threshold_z_zone();
+  PlanOptions remodelled = threshold_z_zone();
   remodelled.model = "hata";
   remodelled.backHalf = "azimut";
   remodelled.itm = {{"climat", "3"}};
