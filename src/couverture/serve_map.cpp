@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -81,32 +82,80 @@ class AxisTexts {
   std::vector<std::string> texts_;  // by half cells from the origin
 };
 
-// The tracer's segments joined end to end into polylines, in km: their
-// JSON text, arrays of [x, y].
-std::string contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>>& segments, const Grid& grid) {
-  using Key = std::pair<double, double>;
-  const auto key = [](ContourPoint p) { return Key{p.x, p.y}; };
-  // Every segment's two ends, by place; at one place in the order the
-  // segments came, which picks the segment each line goes on with.
-  std::vector<std::pair<Key, std::size_t>> ends;
-  ends.reserve(2 * segments.size());
-  for (std::size_t s = 0; s < segments.size(); ++s) {
-    ends.emplace_back(key(segments[s].first), s);
-    ends.emplace_back(key(segments[s].second), s);
+// The places of the contour's points and the segments that end at each.
+// A point lies midway between two neighbouring cells' centres, so its
+// coordinates are whole numbers of half cells; each place is the end of
+// at most two segments (one in each of the two squares that share that
+// edge), kept in the segments' order.  An open-addressed table sized to
+// the ends: sorting every end by place cost more than the rest of the
+// answer on a noisy map.
+class SegmentEnds {
+ public:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+  // Room for ends, at most two thirds full even were no two at one place.
+  explicit SegmentEnds(std::size_t ends) {
+    std::size_t size = 16;
+    while (size < ends + ends / 2 + 1) size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
   }
-  const auto byPlace = [](const std::pair<Key, std::size_t>& a, const std::pair<Key, std::size_t>& b) {
-    return a.first < b.first;
+
+  void add(ContourPoint p, std::uint32_t segment) {
+    Slot& slot = slots_[index(placeOf(p))];
+    slot.place = placeOf(p);
+    (slot.first == kNone ? slot.first : slot.second) = segment;
+  }
+
+  // The two segments ending at p, the earlier first; kNone for none.
+  std::pair<std::uint32_t, std::uint32_t> at(ContourPoint p) const {
+    const Slot& slot = slots_[index(placeOf(p))];
+    return {slot.first, slot.second};
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t place = kEmpty;
+    std::uint32_t first = kNone, second = kNone;
   };
-  std::stable_sort(ends.begin(), ends.end(), byPlace);
+  static constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
+  // Fibonacci hashing's multiplier, 2^64 over the golden ratio.
+  static constexpr std::uint64_t kSpread = 0x9e3779b97f4a7c15ULL;
+
+  static std::uint64_t placeOf(ContourPoint p) {
+    return static_cast<std::uint64_t>(2 * p.x) << 32 | static_cast<std::uint64_t>(2 * p.y);
+  }
+
+  // The slot of place, or the empty one where it would go.
+  std::size_t index(std::uint64_t place) const {
+    std::size_t i = static_cast<std::size_t>((place * kSpread) >> 32) & mask_;
+    while (slots_[i].place != place && slots_[i].place != kEmpty) i = (i + 1) & mask_;
+    return i;
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+// The tracer's segments joined end to end into polylines, in km: their
+// JSON text, arrays of [x, y].  Each line starts at the first segment not
+// yet used and goes on, at either end, with the earliest unused segment
+// that ends where it ends.
+std::string contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>>& segments, const Grid& grid) {
+  SegmentEnds ends(2 * segments.size());
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    ends.add(segments[s].first, static_cast<std::uint32_t>(s));
+    ends.add(segments[s].second, static_cast<std::uint32_t>(s));
+  }
   std::vector<bool> used(segments.size(), false);
   // The segment not yet used that ends at p, and its other end.
   const auto next = [&](ContourPoint p, ContourPoint& other) {
-    const auto [from, to] = std::equal_range(ends.begin(), ends.end(), std::pair{key(p), std::size_t{0}}, byPlace);
-    for (auto it = from; it != to; ++it)
-      if (!used[it->second]) {
-        const auto& [a, b] = segments[it->second];
-        used[it->second] = true;
-        other = key(a) == key(p) ? b : a;
+    const auto [first, second] = ends.at(p);
+    for (const std::uint32_t s : {first, second})
+      if (s != SegmentEnds::kNone && !used[s]) {
+        const auto& [a, b] = segments[s];
+        used[s] = true;
+        other = a.x == p.x && a.y == p.y ? b : a;
         return true;
       }
     return false;
