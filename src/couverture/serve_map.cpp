@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -184,6 +185,89 @@ std::string contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>
   return lines + "]";
 }
 
+// The bytes of what a map's answer is made of, so that an identical
+// request is answered with the answer kept: a map's answer depends on its
+// request alone, the ground and the pattern files being the start's.
+// Every field of the request is written, each scalar by its bits, each
+// text with its length; a field added to these structures must join it
+// (the sizes below fail the build until it has).
+class RequestKey {
+ public:
+  explicit RequestKey(const PlanRequest& request) {
+    bits(request.sites.size());
+    for (const SiteAntenna& site : request.sites) {
+      // The antenna's figures and patterns: floats only, no padding.
+      static_assert(sizeof(Antenna) % sizeof(float) == 0);
+      key_.append(reinterpret_cast<const char*>(&site.antenna), sizeof(Antenna));
+      bits(site.terms.frequencyTerms);
+      bits(site.terms.transmitDbm);
+      bits(site.terms.azimuthTerm);
+      text(site.patternFile);
+      text(site.patternTyped);
+      bits(site.patternNumber);
+      text(site.source.where);
+      text(site.source.typed);
+      optional(site.source.swapped);
+      bits(site.source.givenX);
+      bits(site.source.givenY);
+    }
+    const PlanOptions& options = request.options;
+    optional(options.threshold);
+    optional(options.z);
+    optional(options.gain);
+    optional(options.loss);
+    optional(options.zone);
+    optional(options.step);
+    optional(options.model);
+    optional(options.backHalf);
+    bits(options.itm.size());
+    for (const auto& [name, value] : options.itm) {
+      text(name);
+      text(value);
+    }
+    bits(request.coarser);
+    optional(request.point);
+    text(request.format);
+  }
+  const std::string& bytes() const { return key_; }
+
+ private:
+  template <typename T>
+  void bits(const T& value) {
+    static_assert(std::is_arithmetic_v<T>);
+    key_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  void text(const std::string& value) {
+    bits(value.size());
+    key_ += value;
+  }
+  void bits(const Zone& zone) {
+    for (const double edge : {zone.xMin, zone.xMax, zone.yMin, zone.yMax}) bits(edge);
+  }
+  void bits(const FramePoint& point) {
+    bits(point.x);
+    bits(point.y);
+  }
+  void bits(const std::string& value) { text(value); }
+  template <typename T>
+  void optional(const std::optional<T>& value) {
+    key_ += value ? '1' : '0';
+    if (value) bits(*value);
+  }
+
+  std::string key_;
+};
+
+#if defined(__GLIBCXX__) && defined(__x86_64__) && !defined(_WIN32)
+// The sizes of the structures RequestKey writes, on this platform: a new
+// field changes them, and must be written in the key before they are
+// updated here.
+static_assert(sizeof(SiteAntenna) == 6000 && sizeof(SiteSource) == 104 &&
+                  sizeof(AntennaTerms) == 24 && sizeof(PlanOptions) == 224 &&
+                  sizeof(PlanRequest) == 312,
+              "a field of the request is missing from RequestKey");
+#endif
+
 // Base64 as a JSON string: none of its digits is escaped.
 std::string base64String(const std::string& base64Text) { return '"' + base64Text + '"'; }
 
@@ -209,10 +293,21 @@ struct MapEngine::Kept {
   // most maps after the first only turn or move antennas.
   std::string relief;
   std::optional<std::pair<FrameBox, Grid>> reliefOf;
+  // The last answers of 200, by their requests' keys, the newest first:
+  // a map and its preview.
+  std::vector<std::pair<std::string, std::string>> answers;
   std::mutex mapping;
 };
 
 namespace {
+
+constexpr std::size_t kKeptAnswers = 2;  // a map and its preview
+
+void keepAnswer(std::vector<std::pair<std::string, std::string>>& answers, const std::string& key,
+                const std::string& answer) {
+  answers.insert(answers.begin(), {key, answer});
+  if (answers.size() > kKeptAnswers) answers.pop_back();
+}
 
 bool sameShading(const std::pair<FrameBox, Grid>& a, const FrameBox& box, const Grid& grid) {
   const auto& [keptBox, kept] = a;
@@ -345,6 +440,9 @@ const TerrainRegion* MapEngine::keptSamples() const {
 
 PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& cancel) {
   std::lock_guard<std::mutex> lock(kept_->mapping);
+  const RequestKey key(request);
+  for (const auto& [asked, answer] : kept_->answers)
+    if (asked == key.bytes()) return {200, answer};
   std::string reason;
   std::optional<MapOptions> options = this->options(request, reason);
   if (!options) return {400, errorJson(reason)};
@@ -412,7 +510,9 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
   std::string answer = "{";
   for (const auto& [name, value] : members)
     answer += (answer.size() == 1 ? "" : ",") + text(name) + ":" + value;
-  return {200, answer + "}"};
+  answer += '}';
+  keepAnswer(kept_->answers, key.bytes(), answer);
+  return {200, std::move(answer)};
 }
 
 }  // namespace liaison
