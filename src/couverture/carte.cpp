@@ -1,5 +1,6 @@
 #include "couverture/carte.h"
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -229,6 +230,20 @@ int prepareGroundMap(const MapOptions& options, MapInputs& inputs, std::ostream&
   return 0;
 }
 
+// Whether the kept ground's region is the one loadRegion would cut for
+// box and these sites.
+bool sameRegion(const KeptMap& kept, const FrameBox& box, const std::vector<NamedPoint>& named,
+                const Frame& earth) {
+  if (!kept.regionBox) return false;
+  const FrameBox& cut = *kept.regionBox;
+  if (!(cut.xMin == box.xMin && cut.xMax == box.xMax && cut.yMin == box.yMin && cut.yMax == box.yMax))
+    return false;
+  std::vector<FramePoint> points;
+  for (const NamedPoint& site : named) points.push_back(site.point);
+  const std::vector<bool> outside = kept.ground->dem.outsideEach(earth, points, kept.toDem.get());
+  return std::find(outside.begin(), outside.end(), true) == outside.end();
+}
+
 // On the earth, the sites and the zone within the frame's range; over
 // the ground, the ground read once, for the zone and the sites.
 int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err,
@@ -244,13 +259,19 @@ int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err,
   box.push_back({"", {cells.xMin, cells.yMin}});
   box.push_back({"", {cells.xMax, cells.yMax}});
   if (kept && kept->ground) {
-    // The region of the map's box, as carte reads it, from the samples kept.
-    std::optional<TerrainRegion> region =
-        loadRegion(kept->ground->dem, *inputs.earth(), boxOf(box), named, err, nullptr,
-                   kept->samples, kept->toDem);
-    if (!region) return 1;
-    kept->ground->stepM = options.terrain.profileStepM.value_or(region->northSouthSpacingM());
-    kept->ground->region = std::move(*region);
+    // The region of the map's box, as carte reads it, from the samples
+    // kept; the last map's when its box was the same (a region depends on
+    // its box alone), the sites on the DEM as loadRegion would require.
+    const FrameBox wanted = boxOf(box);
+    if (!sameRegion(*kept, wanted, named, *inputs.earth())) {
+      std::optional<TerrainRegion> region = loadRegion(kept->ground->dem, *inputs.earth(), wanted,
+                                                       named, err, nullptr, kept->samples, kept->toDem);
+      if (!region) return 1;
+      kept->ground->region = std::move(*region);
+      kept->regionBox = wanted;
+    }
+    kept->ground->stepM =
+        options.terrain.profileStepM.value_or(kept->ground->region.northSouthSpacingM());
     inputs.ground = kept->ground;
   } else {
     inputs.loaded = loadGround(options.terrain, *inputs.earth(), boxOf(box), named, err);
