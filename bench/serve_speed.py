@@ -16,7 +16,9 @@ one thread and on all of them (--fils):
     clicks, idle, then while a thread keeps asking full maps (one antenna
     moved each time).
 
-Each answer is timed from the request sent to its last byte read. The
+Each request carries a browser's Accept-Encoding ("gzip, deflate, br,
+zstd"), so the times include whatever compression the server chooses;
+each answer is timed from the request sent to its last byte read. The
 goals: a change of azimuth, tilt or power within 1/20 of carte's run, a
 move within 0.4, the coarse image within 1/10 of the full one, a click's
 99th percentile under 20 ms idle. Prints a Markdown table and writes the
@@ -29,9 +31,13 @@ state gives (km of the frame, or latitude and longitude under
 
 usage: serve_speed.py [--couverture PATH] [--repetitions N] [--clics N]
                       [--fils N,...] [--json FILE] [--garder DOSSIER]
+                      [--accept-encoding CODINGS]
 Standard library only. Run by hand, not by ctest."""
 import argparse
+import ctypes
+import ctypes.util
 import datetime
+import gzip
 import http.client
 import json
 import math
@@ -44,6 +50,7 @@ import subprocess
 import sys
 import threading
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
@@ -75,6 +82,10 @@ MAP_ROWS = (("azimut", "après un changement d'azimut"), ("tilt", "après un cha
             ("puissance", "après un changement de puissance"),
             ("deplacement", "après le déplacement d'une antenne"))
 CLICK_GOAL_MS = 20.0
+# What a browser (Firefox, Chrome) accepts, as it sends it.
+BROWSER_ENCODINGS = "gzip, deflate, br, zstd"
+MOST_DECODED_BYTES = 1 << 30         # an answer decoded is far smaller
+accepted_encodings = BROWSER_ENCODINGS  # --accept-encoding's
 
 
 class Refused(Exception):
@@ -102,12 +113,64 @@ def write_sectors(folder, site):
     return "secteurs.txt"
 
 
+def brotli_decoded(raw):
+    """Brotli's bytes decoded by the system's libbrotlidec (the standard
+    library has no Brotli), the room doubled until they fit."""
+    library = ctypes.CDLL(ctypes.util.find_library("brotlidec") or "libbrotlidec.so.1")
+    room = max(1 << 20, 8 * len(raw))
+    while room <= MOST_DECODED_BYTES:
+        out = ctypes.create_string_buffer(room)
+        size = ctypes.c_size_t(room)
+        if library.BrotliDecoderDecompress(ctypes.c_size_t(len(raw)), raw, ctypes.byref(size), out) == 1:
+            return out.raw[:size.value]
+        room *= 2
+    raise Refused("Brotli answer undecodable")
+
+
+def zstd_decoded(raw):
+    """Zstandard's bytes decoded by the system's libzstd."""
+    library = ctypes.CDLL(ctypes.util.find_library("zstd") or "libzstd.so.1")
+    library.ZSTD_getFrameContentSize.restype = ctypes.c_ulonglong
+    library.ZSTD_decompress.restype = ctypes.c_size_t
+    room = library.ZSTD_getFrameContentSize(raw, ctypes.c_size_t(len(raw)))
+    if room > MOST_DECODED_BYTES:
+        raise Refused("Zstandard answer of unknown or excessive size")
+    out = ctypes.create_string_buffer(max(1, room))
+    size = library.ZSTD_decompress(out, ctypes.c_size_t(room), raw, ctypes.c_size_t(len(raw)))
+    if size > room:
+        raise Refused("Zstandard answer undecodable")
+    return out.raw[:size]
+
+
+def decoded(raw, encoding):
+    """An answer's body under its Content-Encoding."""
+    encoding = (encoding or "identity").strip().lower()
+    if encoding == "identity":
+        return raw
+    if encoding == "gzip":
+        return gzip.decompress(raw)
+    if encoding == "deflate":   # zlib's wrapper, as HTTP says, or raw deflate as some send
+        try:
+            return zlib.decompress(raw)
+        except zlib.error:
+            return zlib.decompress(raw, -zlib.MAX_WBITS)
+    if encoding == "br":
+        return brotli_decoded(raw)
+    if encoding == "zstd":
+        return zstd_decoded(raw)
+    raise Refused(f"Content-Encoding {encoding!r} not understood")
+
+
 def post(server, path, body):
     """Seconds from the request sent to its answer's last byte, and the
-    decoded answer; Refused for any status but 200."""
+    decoded answer; Refused for any status but 200. The request carries a
+    browser's Accept-Encoding: the time includes the server's compression,
+    not the decoding here."""
     data = json.dumps(body).encode()
     headers = {"Host": f"{server.address}:{server.port}", "Origin": server.origin,
                "Content-Type": "application/json"}
+    if accepted_encodings:
+        headers["Accept-Encoding"] = accepted_encodings
     connection = http.client.HTTPConnection(server.address, server.port, timeout=ANSWER_TIMEOUT_S)
     try:
         start = time.perf_counter()
@@ -117,6 +180,7 @@ def post(server, path, body):
         seconds = time.perf_counter() - start
     finally:
         connection.close()
+    raw = decoded(raw, response.getheader("Content-Encoding"))
     if response.status != 200:
         raise Refused(f"{path}: {response.status} {raw[:300].decode(errors='replace')}")
     return seconds, json.loads(raw)
@@ -272,7 +336,8 @@ def markdown(figures):
     lines = [f"{figures['date']}, {figures['coeurs']} cœurs, charge moyenne "
              f"{figures['charge_avant']:.1f} avant et {figures['charge_apres']:.1f} après ; "
              f"{cells} cellules ; médianes de {figures['repetitions']} demandes, "
-             f"{figures['clics']} clics.", "",
+             f"{figures['clics']} clics ; Accept-Encoding : "
+             f"{figures['accept_encoding'] or 'aucun'}.", "",
              "| mesure | objectif | " + " | ".join(f"`--fils {n}`" for n in counts) + " |",
              "|---|---|" + "---:|" * len(counts)]
 
@@ -321,7 +386,12 @@ def main():
     parser.add_argument("--fils", help="thread counts, comma separated (default 1 and all)")
     parser.add_argument("--json", default="serve_speed.json", help="raw figures (default %(default)s)")
     parser.add_argument("--garder", help="keep the generated files in this (new) folder")
+    parser.add_argument("--accept-encoding", default=BROWSER_ENCODINGS,
+                        help="the requests' Accept-Encoding (default %(default)r; empty: none, "
+                             "the answers then uncompressed)")
     arguments = parser.parse_args()
+    global accepted_encodings
+    accepted_encodings = arguments.accept_encoding
     binary = os.path.abspath(arguments.couverture)
     cores = os.cpu_count() or 1
     counts = ([int(n) for n in arguments.fils.split(",")] if arguments.fils
@@ -334,7 +404,8 @@ def main():
     print(f"ground generated in {time.perf_counter() - start:.1f} s", file=sys.stderr)
     figures = {"date": datetime.date.today().isoformat(), "coeurs": cores,
                "commit": commit_of(SOURCE), "site": list(site), "repetitions": arguments.repetitions,
-               "clics": arguments.clics, "charge_avant": os.getloadavg()[0],
+               "clics": arguments.clics, "accept_encoding": accepted_encodings,
+               "charge_avant": os.getloadavg()[0],
                "commande_carte": " ".join(["couverture", "carte", antennes] + options), "fils": {}}
     for n in counts:
         print(f"--fils {n}", file=sys.stderr)
