@@ -10,6 +10,7 @@ one thread and on all of them (--fils):
   - POST /api/carte after an azimuth change, a tilt change, a power
     change of one antenna, each request differing from the one before by
     that change alone (what the server kept from it may serve): median;
+  - the same request again, unchanged;
   - after moving one of the three antennas (0.25 km further each time);
   - the coarse image (apercu 4) after such a move, against the full one;
   - a click (POST /api/cellule): median and 99th percentile over the
@@ -310,6 +311,8 @@ def measure(binary, folder, antennes, options, threads, repeats, clicks):
         figures["azimut"] = map_seconds(server, repeats, changes.turned)
         figures["tilt"] = map_seconds(server, repeats, changes.tilted)
         figures["puissance"] = map_seconds(server, repeats, changes.powered)
+        # The same request again: what was kept answers it.
+        figures["identique"] = map_seconds(server, repeats, lambda: changes.sites)
         figures["deplacement"] = map_seconds(server, repeats, changes.moved)
         figures["apercu"] = map_seconds(server, repeats, changes.moved, preview=4)
         # The clicks on the sites as the changes left them, as the page sends them.
@@ -357,6 +360,8 @@ def markdown(figures):
     for key, label in MAP_ROWS:
         row(f"`/api/carte` {label}", f"≤ {GOALS[key][1]} de carte",
             lambda f, key=key: median_map(f, key, f["carte"]["mur_s"]))
+    row("`/api/carte` d'une demande identique à la précédente", "",
+        lambda f: f"{statistics.median(f['identique']):.3f} s" if "identique" in f else "")
     row("aperçu (`apercu` 4) après un déplacement", f"≤ {GOALS['apercu'][1]} de la carte entière",
         lambda f: median_map(f, "apercu", statistics.median(f["deplacement"])))
     for key, label in (("clics_repos_ms", "au repos"), ("clics_recalcul_ms", "pendant un recalcul")):
