@@ -196,8 +196,9 @@ class RequestKey {
   explicit RequestKey(const PlanRequest& request) {
     bits(request.sites.size());
     for (const SiteAntenna& site : request.sites) {
-      // The antenna's figures and patterns: floats only, no padding.
-      static_assert(sizeof(Antenna) % sizeof(float) == 0);
+      // The antenna's figures and patterns, floats only: its two patterns
+      // and nine figures, no padding between them.
+      static_assert(sizeof(Antenna) == 2 * sizeof(Pattern) + 9 * sizeof(float));
       key_.append(reinterpret_cast<const char*>(&site.antenna), sizeof(Antenna));
       bits(site.terms.frequencyTerms);
       bits(site.terms.transmitDbm);
