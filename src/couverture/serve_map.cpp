@@ -508,9 +508,19 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
       {"decompte", text(tallyFields(tally))},
       {"classes", text(keyJson(options->threshold, options->visibility))},
       {"commande", text(commandLine(request))}};
-  std::string answer = "{";
-  for (const auto& [name, value] : members)
-    answer += (answer.size() == 1 ? "" : ",") + text(name) + ":" + value;
+  // Appended in place, its room taken once: the pictures and the line
+  // are most of a megabyte, copied once each.
+  std::size_t room = 2;
+  for (const auto& [name, value] : members) room += name.size() + value.size() + 4;
+  std::string answer;
+  answer.reserve(room);
+  answer += '{';
+  for (const auto& [name, value] : members) {
+    if (answer.size() > 1) answer += ',';
+    answer += text(name);
+    answer += ':';
+    answer += value;
+  }
   answer += '}';
   keepAnswer(kept_->answers, key.bytes(), answer);
   return {200, std::move(answer)};
