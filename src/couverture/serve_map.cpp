@@ -29,6 +29,9 @@ using Json = nlohmann::json;
 
 // Room for any double's shortest digits, as the JSON library's own buffer.
 constexpr std::size_t kNumberChars = 64;
+// A contour point's text, "[x,y]," with the km of this system's grids'
+// steps (17 significant digits at most each), rounded up.
+constexpr std::size_t kPointChars = 40;
 
 // The summary's counts; no lowest or highest power where every cell is
 // undefined.
@@ -161,7 +164,10 @@ std::string contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>
       }
     return false;
   };
-  std::string lines = "[";
+  // A point's text is some 32 characters: room for them all taken once.
+  std::string lines;
+  lines.reserve(kPointChars * (segments.size() + 1));
+  lines += '[';
   AxisTexts xs(grid.zone.xMin, grid.step, grid.width, false);
   AxisTexts ys(grid.zone.yMax, grid.step, grid.height, true);
   const auto km = [&](ContourPoint p, bool first) {
