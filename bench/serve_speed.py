@@ -10,14 +10,16 @@ one thread and on all of them (--fils):
   - POST /api/carte after an azimuth change, a tilt change, a power
     change of one antenna, each request differing from the one before by
     that change alone (what the server kept from it may serve): median;
+  - the same request again, unchanged;
   - after moving one of the three antennas (0.25 km further each time);
   - the coarse image (apercu 4) after such a move, against the full one;
   - a click (POST /api/cellule): median and 99th percentile over the
     clicks, idle, then while a thread keeps asking full maps (one antenna
     moved each time).
 
-Each answer is timed from the request sent to its last byte read, asked
-with a browser's Accept-Encoding. The
+Each request carries a browser's Accept-Encoding ("gzip, deflate, br,
+zstd"), so the times include whatever compression the server chooses;
+each answer is timed from the request sent to its last byte read. The
 goals: a change of azimuth, tilt or power within 1/20 of carte's run, a
 move within 0.4, the coarse image within 1/10 of the full one, a click's
 99th percentile under 20 ms idle. Prints a Markdown table and writes the
@@ -30,9 +32,13 @@ state gives (km of the frame, or latitude and longitude under
 
 usage: serve_speed.py [--couverture PATH] [--repetitions N] [--clics N]
                       [--fils N,...] [--json FILE] [--garder DOSSIER]
+                      [--accept-encoding CODINGS]
 Standard library only. Run by hand, not by ctest."""
 import argparse
+import ctypes
+import ctypes.util
 import datetime
+import gzip
 import http.client
 import json
 import math
@@ -77,8 +83,10 @@ MAP_ROWS = (("azimut", "après un changement d'azimut"), ("tilt", "après un cha
             ("puissance", "après un changement de puissance"),
             ("deplacement", "après le déplacement d'une antenne"))
 CLICK_GOAL_MS = 20.0
-# What Chromium sends.
+# What a browser (Firefox, Chrome) accepts, as it sends it.
 BROWSER_ENCODINGS = "gzip, deflate, br, zstd"
+MOST_DECODED_BYTES = 1 << 30         # an answer decoded is far smaller
+accepted_encodings = BROWSER_ENCODINGS  # --accept-encoding's
 
 
 class Refused(Exception):
@@ -106,26 +114,64 @@ def write_sectors(folder, site):
     return "secteurs.txt"
 
 
-def decoded(raw, coding):
-    """An answer's bytes decoded from its Content-Encoding; None for one
-    the standard library cannot read (Brotli)."""
-    if coding in ("", "identity"):
+def brotli_decoded(raw):
+    """Brotli's bytes decoded by the system's libbrotlidec (the standard
+    library has no Brotli), the room doubled until they fit."""
+    library = ctypes.CDLL(ctypes.util.find_library("brotlidec") or "libbrotlidec.so.1")
+    room = max(1 << 20, 8 * len(raw))
+    while room <= MOST_DECODED_BYTES:
+        out = ctypes.create_string_buffer(room)
+        size = ctypes.c_size_t(room)
+        if library.BrotliDecoderDecompress(ctypes.c_size_t(len(raw)), raw, ctypes.byref(size), out) == 1:
+            return out.raw[:size.value]
+        room *= 2
+    raise Refused("Brotli answer undecodable")
+
+
+def zstd_decoded(raw):
+    """Zstandard's bytes decoded by the system's libzstd."""
+    library = ctypes.CDLL(ctypes.util.find_library("zstd") or "libzstd.so.1")
+    library.ZSTD_getFrameContentSize.restype = ctypes.c_ulonglong
+    library.ZSTD_decompress.restype = ctypes.c_size_t
+    room = library.ZSTD_getFrameContentSize(raw, ctypes.c_size_t(len(raw)))
+    if room > MOST_DECODED_BYTES:
+        raise Refused("Zstandard answer of unknown or excessive size")
+    out = ctypes.create_string_buffer(max(1, room))
+    size = library.ZSTD_decompress(out, ctypes.c_size_t(room), raw, ctypes.c_size_t(len(raw)))
+    if size > room:
+        raise Refused("Zstandard answer undecodable")
+    return out.raw[:size]
+
+
+def decoded(raw, encoding):
+    """An answer's body under its Content-Encoding."""
+    encoding = (encoding or "identity").strip().lower()
+    if encoding == "identity":
         return raw
-    if coding in ("gzip", "deflate"):
-        return zlib.decompress(raw, zlib.MAX_WBITS | 32)
-    if coding == "zstd" and shutil.which("zstd"):
-        return subprocess.run(["zstd", "-dc"], input=raw, capture_output=True, check=True).stdout
-    return None
+    if encoding == "gzip":
+        return gzip.decompress(raw)
+    if encoding == "deflate":   # zlib's wrapper, as HTTP says, or raw deflate as some send
+        try:
+            return zlib.decompress(raw)
+        except zlib.error:
+            return zlib.decompress(raw, -zlib.MAX_WBITS)
+    if encoding == "br":
+        return brotli_decoded(raw)
+    if encoding == "zstd":
+        return zstd_decoded(raw)
+    raise Refused(f"Content-Encoding {encoding!r} not understood")
 
 
-def post(server, path, body, encodings=BROWSER_ENCODINGS):
+def post(server, path, body):
     """Seconds from the request sent to its answer's last byte, and the
-    decoded answer (None when its coding cannot be read here); Refused for
-    any status but 200. A browser's Accept-Encoding by default: what the
-    server compresses, and how fast, is part of the answer's time."""
+    decoded answer; Refused for any status but 200. The request carries a
+    browser's Accept-Encoding: the time includes the server's compression,
+    not the decoding here."""
     data = json.dumps(body).encode()
     headers = {"Host": f"{server.address}:{server.port}", "Origin": server.origin,
-               "Content-Type": "application/json", "Accept-Encoding": encodings}
+               "Content-Type": "application/json"}
+    if accepted_encodings:
+        headers["Accept-Encoding"] = accepted_encodings
     connection = http.client.HTTPConnection(server.address, server.port, timeout=ANSWER_TIMEOUT_S)
     try:
         start = time.perf_counter()
@@ -135,10 +181,10 @@ def post(server, path, body, encodings=BROWSER_ENCODINGS):
         seconds = time.perf_counter() - start
     finally:
         connection.close()
+    raw = decoded(raw, response.getheader("Content-Encoding"))
     if response.status != 200:
         raise Refused(f"{path}: {response.status} {raw[:300].decode(errors='replace')}")
-    text = decoded(raw, response.getheader("Content-Encoding", ""))
-    return seconds, None if text is None else json.loads(text)
+    return seconds, json.loads(raw)
 
 
 def moved_east(site, km, kind):
@@ -260,13 +306,13 @@ def measure(binary, folder, antennes, options, threads, repeats, clicks):
         kind = (state.get("repere") or {}).get("coordonnees", "km")
         seconds, first = post(server, "/api/carte", {"sites": sites})
         figures["premiere_carte_s"] = seconds
-        if first is None:
-            first = post(server, "/api/carte", {"sites": sites}, "identity")[1]
         figures["cellules"] = map_cells(first)
         changes = Changes(sites, kind)
         figures["azimut"] = map_seconds(server, repeats, changes.turned)
         figures["tilt"] = map_seconds(server, repeats, changes.tilted)
         figures["puissance"] = map_seconds(server, repeats, changes.powered)
+        # The same request again: what was kept answers it.
+        figures["identique"] = map_seconds(server, repeats, lambda: changes.sites)
         figures["deplacement"] = map_seconds(server, repeats, changes.moved)
         figures["apercu"] = map_seconds(server, repeats, changes.moved, preview=4)
         # The clicks on the sites as the changes left them, as the page sends them.
@@ -293,7 +339,8 @@ def markdown(figures):
     lines = [f"{figures['date']}, {figures['coeurs']} cœurs, charge moyenne "
              f"{figures['charge_avant']:.1f} avant et {figures['charge_apres']:.1f} après ; "
              f"{cells} cellules ; médianes de {figures['repetitions']} demandes, "
-             f"{figures['clics']} clics.", "",
+             f"{figures['clics']} clics ; Accept-Encoding : "
+             f"{figures['accept_encoding'] or 'aucun'}.", "",
              "| mesure | objectif | " + " | ".join(f"`--fils {n}`" for n in counts) + " |",
              "|---|---|" + "---:|" * len(counts)]
 
@@ -313,6 +360,8 @@ def markdown(figures):
     for key, label in MAP_ROWS:
         row(f"`/api/carte` {label}", f"≤ {GOALS[key][1]} de carte",
             lambda f, key=key: median_map(f, key, f["carte"]["mur_s"]))
+    row("`/api/carte` d'une demande identique à la précédente", "",
+        lambda f: f"{statistics.median(f['identique']):.3f} s" if "identique" in f else "")
     row("aperçu (`apercu` 4) après un déplacement", f"≤ {GOALS['apercu'][1]} de la carte entière",
         lambda f: median_map(f, "apercu", statistics.median(f["deplacement"])))
     for key, label in (("clics_repos_ms", "au repos"), ("clics_recalcul_ms", "pendant un recalcul")):
@@ -342,7 +391,12 @@ def main():
     parser.add_argument("--fils", help="thread counts, comma separated (default 1 and all)")
     parser.add_argument("--json", default="serve_speed.json", help="raw figures (default %(default)s)")
     parser.add_argument("--garder", help="keep the generated files in this (new) folder")
+    parser.add_argument("--accept-encoding", default=BROWSER_ENCODINGS,
+                        help="the requests' Accept-Encoding (default %(default)r; empty: none, "
+                             "the answers then uncompressed)")
     arguments = parser.parse_args()
+    global accepted_encodings
+    accepted_encodings = arguments.accept_encoding
     binary = os.path.abspath(arguments.couverture)
     cores = os.cpu_count() or 1
     counts = ([int(n) for n in arguments.fils.split(",")] if arguments.fils
@@ -355,7 +409,8 @@ def main():
     print(f"ground generated in {time.perf_counter() - start:.1f} s", file=sys.stderr)
     figures = {"date": datetime.date.today().isoformat(), "coeurs": cores,
                "commit": commit_of(SOURCE), "site": list(site), "repetitions": arguments.repetitions,
-               "clics": arguments.clics, "charge_avant": os.getloadavg()[0],
+               "clics": arguments.clics, "accept_encoding": accepted_encodings,
+               "charge_avant": os.getloadavg()[0],
                "commande_carte": " ".join(["couverture", "carte", antennes] + options), "fils": {}}
     for n in counts:
         print(f"--fils {n}", file=sys.stderr)

@@ -164,6 +164,15 @@ def plane(couverture, folder):
                   "espace-libre"):
         check_map(server, couverture, folder, "plane, model " + model, sites, {"modele": model, "z": 0.0015},
                   start + ["--modele", model, "--z", "0.0015"], "mes sites.txt")
+    # The last map asked again (its answer kept), then requests differing
+    # from a kept one by a single field, each drawn as carte draws it.
+    for what, options, args, preview in (
+            ("the last map again", {}, start, None),
+            ("the threshold alone changed", {"seuil": -80}, ["--pas", "0.1", "--seuil", "-80", "--fils", "2"], None),
+            ("the last map but one again", {}, start, None),
+            ("the preview alone asked", {}, ["--pas", "0.4", "--seuil", "-85", "--fils", "2"], 4)):
+        check_map(server, couverture, folder, "plane, " + what, changed, options, args, "mes sites.txt",
+                  preview=preview)
     for what, options, args in (
             ("hata-urbain", {"modele": "hata-urbain", "z": 0.0015}, ["--modele", "hata-urbain", "--z", "0.0015"]),
             ("back half by azimuth", {"modele": "cost231", "arriere": "azimut", "z": 0.002},

@@ -334,6 +334,20 @@ std::optional<TerrainRegion> groundRegion(const Dem& dem, const MapInputs& input
   return region;
 }
 
+// Whether the kept ground's region is the one loadRegion would cut for
+// box and these sites.
+bool sameRegion(const KeptMap& kept, const FrameBox& box, const std::vector<NamedPoint>& named,
+                const Frame& earth) {
+  if (!kept.regionBox) return false;
+  const FrameBox& cut = *kept.regionBox;
+  if (!(cut.xMin == box.xMin && cut.xMax == box.xMax && cut.yMin == box.yMin && cut.yMax == box.yMax))
+    return false;
+  std::vector<FramePoint> points;
+  for (const NamedPoint& site : named) points.push_back(site.point);
+  const std::vector<bool> outside = kept.ground->dem.outsideEach(earth, points, kept.toDem.get());
+  return std::find(outside.begin(), outside.end(), true) == outside.end();
+}
+
 // On the earth, the sites and the zone within the frame's range; over
 // the ground, the ground read once, for the zone and the sites.
 int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err,
@@ -368,16 +382,26 @@ int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err,
   std::vector<NamedPoint> box = named;
   box.push_back({"", {cells.xMin, cells.yMin}});
   box.push_back({"", {cells.xMax, cells.yMax}});
-  std::optional<TerrainRegion> region = groundRegion(
-      dem, inputs, boxOf(box), named, toDem, keptGround ? kept->samples : nullptr, err);
-  if (!region) return 1;
-  const double stepM = options.terrain.profileStepM.value_or(region->northSouthSpacingM());
   if (keptGround) {
-    // The region of the map's box, as carte reads it, from the samples kept.
-    kept->ground->stepM = stepM;
-    kept->ground->region = std::move(*region);
+    // The region of the map's box, as carte reads it, from the samples
+    // kept; the last map's when its box was the same (a region depends on
+    // its box alone), the sites on the DEM as loadRegion would require.
+    const FrameBox wanted = boxOf(box);
+    if (!sameRegion(*kept, wanted, named, *inputs.earth())) {
+      std::optional<TerrainRegion> region =
+          groundRegion(dem, inputs, wanted, named, toDem, kept->samples, err);
+      if (!region) return 1;
+      kept->ground->region = std::move(*region);
+      kept->regionBox = wanted;
+    }
+    kept->ground->stepM =
+        options.terrain.profileStepM.value_or(kept->ground->region.northSouthSpacingM());
     inputs.ground = kept->ground;
   } else {
+    std::optional<TerrainRegion> region =
+        groundRegion(dem, inputs, boxOf(box), named, toDem, nullptr, err);
+    if (!region) return 1;
+    const double stepM = options.terrain.profileStepM.value_or(region->northSouthSpacingM());
     inputs.loaded = Ground{std::move(*opened), std::move(*region), options.terrain.k, stepM};
     inputs.ground = &*inputs.loaded;
   }

@@ -66,6 +66,7 @@ struct KeptMap {
   LossCache* figures = nullptr;
   MapRowTaker rows;          // given each row too, when set
   std::optional<Grid> grid;  // the last map's, once drawn
+  std::optional<FrameBox> regionBox;  // the box ground's region was last cut for
 };
 
 // Without --zone over the ground, the default zone as cut to the DEM's

@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <sstream>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +30,9 @@ using Json = nlohmann::json;
 
 // Room for any double's shortest digits, as the JSON library's own buffer.
 constexpr std::size_t kNumberChars = 64;
+// A contour point's text, "[x,y]," with the km of this system's grids'
+// steps (17 significant digits at most each), rounded up.
+constexpr std::size_t kPointChars = 40;
 
 // The summary's counts; no lowest or highest power where every cell is
 // undefined.
@@ -82,37 +87,88 @@ class AxisTexts {
   std::vector<std::string> texts_;  // by half cells from the origin
 };
 
-// The tracer's segments joined end to end into polylines, in km: their
-// JSON text, arrays of [x, y].
-std::string contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>>& segments, const Grid& grid) {
-  using Key = std::pair<double, double>;
-  const auto key = [](ContourPoint p) { return Key{p.x, p.y}; };
-  // Every segment's two ends, by place; at one place in the order the
-  // segments came, which picks the segment each line goes on with.
-  std::vector<std::pair<Key, std::size_t>> ends;
-  ends.reserve(2 * segments.size());
-  for (std::size_t s = 0; s < segments.size(); ++s) {
-    ends.emplace_back(key(segments[s].first), s);
-    ends.emplace_back(key(segments[s].second), s);
+// The places of the contour's points and the segments that end at each.
+// A point lies midway between two neighbouring cells' centres, so its
+// coordinates are whole numbers of half cells; each place is the end of
+// at most two segments (one in each of the two squares that share that
+// edge), kept in the segments' order.  An open-addressed table sized to
+// the ends: sorting every end by place cost more than the rest of the
+// answer on a noisy map.
+class SegmentEnds {
+ public:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+  // Room for ends, at most two thirds full even were no two at one place.
+  explicit SegmentEnds(std::size_t ends) {
+    std::size_t size = 16;
+    while (size < ends + ends / 2 + 1) size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
   }
-  const auto byPlace = [](const std::pair<Key, std::size_t>& a, const std::pair<Key, std::size_t>& b) {
-    return a.first < b.first;
+
+  void add(ContourPoint p, std::uint32_t segment) {
+    Slot& slot = slots_[index(placeOf(p))];
+    slot.place = placeOf(p);
+    (slot.first == kNone ? slot.first : slot.second) = segment;
+  }
+
+  // The two segments ending at p, the earlier first; kNone for none.
+  std::pair<std::uint32_t, std::uint32_t> at(ContourPoint p) const {
+    const Slot& slot = slots_[index(placeOf(p))];
+    return {slot.first, slot.second};
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t place = kEmpty;
+    std::uint32_t first = kNone, second = kNone;
   };
-  std::stable_sort(ends.begin(), ends.end(), byPlace);
+  static constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
+  // Fibonacci hashing's multiplier, 2^64 over the golden ratio.
+  static constexpr std::uint64_t kSpread = 0x9e3779b97f4a7c15ULL;
+
+  static std::uint64_t placeOf(ContourPoint p) {
+    return static_cast<std::uint64_t>(2 * p.x) << 32 | static_cast<std::uint64_t>(2 * p.y);
+  }
+
+  // The slot of place, or the empty one where it would go.
+  std::size_t index(std::uint64_t place) const {
+    std::size_t i = static_cast<std::size_t>((place * kSpread) >> 32) & mask_;
+    while (slots_[i].place != place && slots_[i].place != kEmpty) i = (i + 1) & mask_;
+    return i;
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+// The tracer's segments joined end to end into polylines, in km: their
+// JSON text, arrays of [x, y].  Each line starts at the first segment not
+// yet used and goes on, at either end, with the earliest unused segment
+// that ends where it ends.
+std::string contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>>& segments, const Grid& grid) {
+  SegmentEnds ends(2 * segments.size());
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    ends.add(segments[s].first, static_cast<std::uint32_t>(s));
+    ends.add(segments[s].second, static_cast<std::uint32_t>(s));
+  }
   std::vector<bool> used(segments.size(), false);
   // The segment not yet used that ends at p, and its other end.
   const auto next = [&](ContourPoint p, ContourPoint& other) {
-    const auto [from, to] = std::equal_range(ends.begin(), ends.end(), std::pair{key(p), std::size_t{0}}, byPlace);
-    for (auto it = from; it != to; ++it)
-      if (!used[it->second]) {
-        const auto& [a, b] = segments[it->second];
-        used[it->second] = true;
-        other = key(a) == key(p) ? b : a;
+    const auto [first, second] = ends.at(p);
+    for (const std::uint32_t s : {first, second})
+      if (s != SegmentEnds::kNone && !used[s]) {
+        const auto& [a, b] = segments[s];
+        used[s] = true;
+        other = a.x == p.x && a.y == p.y ? b : a;
         return true;
       }
     return false;
   };
-  std::string lines = "[";
+  // A point's text is some 32 characters: room for them all taken once.
+  std::string lines;
+  lines.reserve(kPointChars * (segments.size() + 1));
+  lines += '[';
   AxisTexts xs(grid.zone.xMin, grid.step, grid.width, false);
   AxisTexts ys(grid.zone.yMax, grid.step, grid.height, true);
   const auto km = [&](ContourPoint p, bool first) {
@@ -135,6 +191,91 @@ std::string contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>
   }
   return lines + "]";
 }
+
+// The bytes of what a map's answer is made of, so that an identical
+// request is answered with the answer kept: a map's answer depends on its
+// request alone, the ground and the pattern files being the start's.
+// Every field of the request is written, each scalar by its bits, each
+// text with its length; a field added to these structures must join it
+// (the sizes below fail the build until it has).
+class RequestKey {
+ public:
+  explicit RequestKey(const PlanRequest& request) {
+    bits(request.sites.size());
+    for (const SiteAntenna& site : request.sites) {
+      // The antenna's figures and patterns, floats only: its two patterns
+      // and nine figures, no padding between them.
+      static_assert(sizeof(Antenna) == 2 * sizeof(Pattern) + 9 * sizeof(float));
+      key_.append(reinterpret_cast<const char*>(&site.antenna), sizeof(Antenna));
+      bits(site.terms.frequencyTerms);
+      bits(site.terms.transmitDbm);
+      bits(site.terms.azimuthTerm);
+      text(site.patternFile);
+      text(site.patternTyped);
+      bits(site.patternNumber);
+      text(site.source.where);
+      text(site.source.typed);
+      optional(site.source.swapped);
+      bits(site.source.givenX);
+      bits(site.source.givenY);
+      bits(site.off);
+    }
+    const PlanOptions& options = request.options;
+    optional(options.threshold);
+    optional(options.z);
+    optional(options.gain);
+    optional(options.loss);
+    optional(options.zone);
+    optional(options.step);
+    optional(options.model);
+    optional(options.backHalf);
+    bits(options.itm.size());
+    for (const auto& [name, value] : options.itm) {
+      text(name);
+      text(value);
+    }
+    bits(request.coarser);
+    optional(request.point);
+    text(request.format);
+  }
+  const std::string& bytes() const { return key_; }
+
+ private:
+  template <typename T>
+  void bits(const T& value) {
+    static_assert(std::is_arithmetic_v<T>);
+    key_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  void text(const std::string& value) {
+    bits(value.size());
+    key_ += value;
+  }
+  void bits(const Zone& zone) {
+    for (const double edge : {zone.xMin, zone.xMax, zone.yMin, zone.yMax}) bits(edge);
+  }
+  void bits(const FramePoint& point) {
+    bits(point.x);
+    bits(point.y);
+  }
+  void bits(const std::string& value) { text(value); }
+  template <typename T>
+  void optional(const std::optional<T>& value) {
+    key_ += value ? '1' : '0';
+    if (value) bits(*value);
+  }
+
+  std::string key_;
+};
+
+#if defined(__GLIBCXX__) && defined(__x86_64__) && !defined(_WIN32)
+// The sizes of the structures RequestKey writes, on this platform: a new
+// field changes them, and must be written in the key before they are
+// updated here.
+static_assert(sizeof(SiteAntenna) == 6008 && sizeof(SiteSource) == 104 &&
+                  sizeof(AntennaTerms) == 24 && sizeof(PlanOptions) == 224 &&
+                  sizeof(PlanRequest) == 312,
+              "a field of the request is missing from RequestKey");
+#endif
 
 // Base64 as a JSON string: none of its digits is escaped.
 std::string base64String(const std::string& base64Text) { return '"' + base64Text + '"'; }
@@ -161,6 +302,9 @@ struct MapEngine::Kept {
   // most maps after the first only turn or move antennas.
   std::string relief;
   std::optional<std::pair<FrameBox, Grid>> reliefOf;
+  // The last answers of 200, by their requests' keys, the newest first:
+  // a map and its preview.
+  std::vector<std::pair<std::string, std::string>> answers;
   std::mutex mapping;
 };
 
@@ -177,6 +321,14 @@ std::string optionField(const std::string& reason) {
 // mobile's height (--z).
 std::string messageField(const std::string& messages) {
   return carteMessage(messages).rfind("--z : ", 0) == 0 ? "z" : "";
+}
+
+constexpr std::size_t kKeptAnswers = 2;  // a map and its preview
+
+void keepAnswer(std::vector<std::pair<std::string, std::string>>& answers, const std::string& key,
+                const std::string& answer) {
+  answers.insert(answers.begin(), {key, answer});
+  if (answers.size() > kKeptAnswers) answers.pop_back();
 }
 
 bool sameShading(const std::pair<FrameBox, Grid>& a, const FrameBox& box, const Grid& grid) {
@@ -402,6 +554,12 @@ KeptMap MapEngine::keptMap() {
 }
 
 PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& cancel) {
+  const RequestKey key(request);
+  {
+    std::lock_guard<std::mutex> lock(kept_->mapping);
+    for (const auto& [asked, answer] : kept_->answers)
+      if (asked == key.bytes()) return {200, answer};
+  }
   std::string reason, field;
   std::optional<MapOptions> options = this->options(request, reason, &field);
   if (!options) return {400, refusalJson(reason, field)};
@@ -459,10 +617,22 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
       {"classes", text(keyJson(options->threshold, options->visibility))},
       {"commande", text(commandLine(request))},
       {"avertissements", text(warnings(request, *options, messages.str()))}};
-  std::string answer = "{";
-  for (const auto& [name, value] : members)
-    answer += (answer.size() == 1 ? "" : ",") + text(name) + ":" + value;
-  return {200, answer + "}"};
+  // Appended in place, its room taken once: the pictures and the line
+  // are most of a megabyte, copied once each.
+  std::size_t room = 2;
+  for (const auto& [name, value] : members) room += name.size() + value.size() + 4;
+  std::string answer;
+  answer.reserve(room);
+  answer += '{';
+  for (const auto& [name, value] : members) {
+    if (answer.size() > 1) answer += ',';
+    answer += text(name);
+    answer += ':';
+    answer += value;
+  }
+  answer += '}';
+  keepAnswer(kept_->answers, key.bytes(), answer);
+  return {200, std::move(answer)};
 }
 
 }  // namespace liaison

@@ -91,15 +91,28 @@ RunKey keyOf(const MapRequest& request, const Grid& grid) {
 
 // A cell's figures of one antenna that neither its pointing, its power,
 // its loss nor its pattern change: the propagation figure (under line of
-// sight, the own cell's 1, 0 or NaN), the offset's z over the ground, why
-// the path is undefined and, under line of sight, whether a profile was
-// read.
+// sight, the own cell's 1, 0 or NaN), the angles of the offset to the
+// mobile (over the ground, to the mobile at the budget's offset), why the
+// path is undefined and, under line of sight, whether a profile was read.
+// The angles' arc tangent and sine were most of a recomputed cell.
 struct Figures {
   float figure = 0;
-  float offsetKm = 0;
+  float horizontal = 0;  // OffsetAngles'
+  float elevation = 0;
+  std::uint8_t negativeY = 0;
   std::uint8_t undefined = 0;
   std::uint8_t profiled = 0;
 };
+
+void keepAngles(Figures& figures, const OffsetAngles& angles) {
+  figures.horizontal = angles.horizontal;
+  figures.elevation = angles.elevation;
+  figures.negativeY = angles.negativeY ? 1 : 0;
+}
+
+OffsetAngles keptAngles(const Figures& figures) {
+  return {figures.horizontal, figures.elevation, figures.negativeY != 0};
+}
 
 // What an antenna's figures depend on of its own.
 struct AntennaKey {
@@ -202,6 +215,7 @@ class CachedRows {
         const SiteAntenna& site = (*request_.antennas)[a];
         figures.figure = linkBudget(site.antenna, site.terms, at, request_.choices).propagation;
         if (checked) checked->check(pathLossInputs(site.antenna, at), cell);
+        keepAngles(figures, offsetAngles(site.antenna, at));
         continue;
       }
       const GroundPair pair = groundPair(*map->ground, map->antennas[a], at, map->request, w.buffer,
@@ -216,7 +230,11 @@ class CachedRows {
         figures.profiled = pair.profiled ? 1 : 0;
       } else {
         figures.figure = pair.budget.propagation;
-        figures.offsetKm = pair.offsetKm;
+        // Over the ground, the budget's mobile is the offset.
+        Mobile offset = at;
+        offset.position.z = pair.offsetKm;
+        if (pair.undefined == PairUndefined::None)
+          keepAngles(figures, offsetAngles(map->antennas[a].site.antenna, offset));
       }
     }
   }
@@ -230,12 +248,11 @@ class CachedRows {
     if (map && figures.undefined != 0)
       return {std::numeric_limits<float>::quiet_NaN(), 0, figures.undefined};
     const SiteAntenna& site = map ? map->antennas[a].site : (*request_.antennas)[a];
-    Mobile mobile = at;
-    // Over the ground, the budget's mobile is the offset.
-    if (map) mobile.position.z = figures.offsetKm;
-    LinkBudget budget = pointingFigures(site.antenna, site.terms, mobile, request_.choices.backHalf);
+    LinkBudget budget =
+        pointingFigures(site.antenna, site.terms, keptAngles(figures), request_.choices.backHalf);
     budget.propagation = figures.figure;
-    const float power = budgetPower(site.antenna, site.terms, mobile, budget);
+    // The mobile's gain and loss alone count here.
+    const float power = budgetPower(site.antenna, site.terms, at, budget);
     return {power, std::isfinite(power) ? number : std::uint16_t{0}, 0};
   }
 

@@ -16,8 +16,8 @@
 namespace liaison {
 
 // The most bytes of figures kept: beyond, a map is computed in full and
-// nothing is kept.  256 MiB holds 22 million antenna-cells (12 bytes
-// each): a map of 2048 x 2048 cells for 5 distinct antenna positions.
+// nothing is kept.  256 MiB holds 16 million antenna-cells (16 bytes
+// each): a map of 2048 x 2048 cells for 4 distinct antenna positions.
 inline constexpr std::size_t kMostKeptFigureBytes = std::size_t{256} << 20;
 
 class LossCache {

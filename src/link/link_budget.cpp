@@ -42,19 +42,26 @@ float azimuthTerm(const Antenna& antenna) {
 
 // The clockwise angle from the antenna's azimuth to an offset d, folded
 // into [0, 360), from the azimuth's term.
-float fromAzimuth(float azimuth, const Vector3& d) {
-  float a = static_cast<float>(double{azimuth} - double{d.horizontalAngle()});
+float fromAzimuth(float azimuth, float horizontalAngle) {
+  float a = static_cast<float>(double{azimuth} - double{horizontalAngle});
   if (a < 0) a = static_cast<float>(double{a} + 360.0);
   if (a >= 360) a = static_cast<float>(double{a} - 360.0);
   return a;
 }
 
-float verticalAttenuationAt(const Antenna& antenna, const Vector3& d, double length,
-                            bool behind) {
-  float a = static_cast<float>(double{d.verticalAngle(length, behind)} - double{antenna.tilt});
+float fromAzimuth(float azimuth, const Vector3& d) { return fromAzimuth(azimuth, d.horizontalAngle()); }
+
+// The vertical pattern's attenuation at an elevation folded by Vector3.
+float verticalAttenuationOf(const Antenna& antenna, float folded) {
+  float a = static_cast<float>(double{folded} - double{antenna.tilt});
   if (a < 0) a = static_cast<float>(double{a} + 360.0);
   if (!(a < 360)) a = static_cast<float>(double{a} - 360.0);
   return lookup(antenna.verticalPattern, a);
+}
+
+float verticalAttenuationAt(const Antenna& antenna, const Vector3& d, double length,
+                            bool behind) {
+  return verticalAttenuationOf(antenna, d.verticalAngle(length, behind));
 }
 
 PathLossInputs inputsAt(const Antenna& antenna, const Mobile& mobile, const Vector3& d);
@@ -137,10 +144,20 @@ inline LinkBudget pointed(const Antenna& antenna, const AntennaTerms& terms, con
 
 }  // namespace
 
-LinkBudget pointingFigures(const Antenna& antenna, const AntennaTerms& terms, const Mobile& mobile,
-                           BackHalf backHalf) {
+OffsetAngles offsetAngles(const Antenna& antenna, const Mobile& mobile) {
   const Vector3 d = offset(antenna, mobile);
-  return pointed(antenna, terms, d, d.length(), backHalf);
+  return {d.horizontalAngle(), d.elevation(d.length()), d.y < 0};
+}
+
+LinkBudget pointingFigures(const Antenna& antenna, const AntennaTerms& terms,
+                           const OffsetAngles& angles, BackHalf backHalf) {
+  // As pointed works them.
+  const float a = fromAzimuth(terms.azimuthTerm, angles.horizontal);
+  const bool behind = backHalf == BackHalf::NegativeY ? angles.negativeY : a > 90 && a < 270;
+  LinkBudget budget;
+  budget.horizontal = lookup(antenna.horizontalPattern, a);
+  budget.vertical = verticalAttenuationOf(antenna, Vector3::foldedElevation(angles.elevation, behind));
+  return budget;
 }
 
 LinkBudget linkBudget(const Antenna& antenna, const AntennaTerms& terms, const Mobile& mobile,

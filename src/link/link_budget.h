@@ -61,12 +61,23 @@ LinkBudget linkBudget(const Antenna& antenna, const AntennaTerms& terms, const M
                       const BudgetChoices& choices = {});
 LinkBudget linkBudget(const Antenna& antenna, const Mobile& mobile);
 
-// The budget's pattern attenuations and distance alone, as linkBudget
-// works them (its propagation and power left 0): with a propagation
-// figure kept from an earlier run and budgetPower, the same power, bit
-// for bit, as linkBudget's.
-LinkBudget pointingFigures(const Antenna& antenna, const AntennaTerms& terms, const Mobile& mobile,
-                           BackHalf backHalf);
+// What of the offset from an antenna to a mobile its azimuth, tilt,
+// power and loss leave alone: its horizontal angle and its elevation
+// (Vector3's, before the back half's fold), worked as linkBudget works
+// them, and the sign of its y.
+struct OffsetAngles {
+  float horizontal = 0;
+  float elevation = 0;
+  bool negativeY = false;
+};
+OffsetAngles offsetAngles(const Antenna& antenna, const Mobile& mobile);
+
+// The budget's pattern attenuations alone from an offset's angles, as
+// linkBudget works them (its distance, propagation and power left 0):
+// with a propagation figure kept from an earlier run and budgetPower, the
+// same power, bit for bit, as linkBudget's.
+LinkBudget pointingFigures(const Antenna& antenna, const AntennaTerms& terms,
+                           const OffsetAngles& angles, BackHalf backHalf);
 
 // The received power from a budget's four figures, summed as linkBudget
 // sums them: for a budget whose propagation figure another model gives.

@@ -34,9 +34,17 @@ float Vector3::verticalAngle() const { return verticalAngle(length()); }
 float Vector3::verticalAngle(double length) const { return verticalAngle(length, y < 0); }
 
 float Vector3::verticalAngle(double length, bool behind) const {
+  return foldedElevation(elevation(length), behind);
+}
+
+float Vector3::elevation(double length) const {
   // The root is taken in double here, not the stored norm().
   const double sine = double{z} / length;
-  float angle = static_cast<float>(toDegrees(std::asin(sine)));
+  return static_cast<float>(toDegrees(std::asin(sine)));
+}
+
+float Vector3::foldedElevation(float elevation, bool behind) {
+  float angle = elevation;
   if (behind) angle = static_cast<float>(180.0 - double{angle});
   if (angle < 0) angle = static_cast<float>(double{angle} + 360.0);
   return angle;

@@ -29,6 +29,10 @@ struct Vector3 {
   // The same, with the back half chosen by the caller rather than by the
   // sign of y.
   float verticalAngle(double length, bool behind) const;
+  // verticalAngle's two steps: the elevation in degrees, then its fold
+  // onto the pattern; each the same bits as within it.
+  float elevation(double length) const;
+  static float foldedElevation(float elevation, bool behind);
 };
 
 }  // namespace liaison

@@ -49,7 +49,8 @@ inline constexpr const char* kSwitchedOff = "eteinte";
 // ',' does not separate.  A number must fit a float.
 
 // ANTENNES: "x y z azimut tilt frequence puissance perte fichier numero" a
-// line, then "eteinte" for an antenna switched off; blank lines and lines starting with '#' skipped.  The pattern file
+// line, then "eteinte" for an antenna switched off; blank lines and lines
+// starting with '#' skipped.  The pattern file
 // is named relative to the folder of ANTENNES, as given when that file
 // exists, else with ".txt", and read once however many lines use it; its
 // block must be whole.  Under a model with no value at a height of zero or
