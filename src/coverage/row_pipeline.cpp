@@ -13,9 +13,11 @@ namespace {
 // The ring of rows that threads compute and the calling thread takes:
 // row r lives in slot r % slots while it is computed and taken.  A thread
 // is woken only when what it waits for came: the taker by the row it
-// waits for, one computing thread by each slot freed (each frees one
-// row), all of them by the last row taken up or a stop; waking every
-// thread at every row would cost the taker more than its rows.
+// waits for, the computing threads waiting for a slot once half the ring
+// is free or before the taker itself waits, all of them by the last row
+// taken up or a stop.  Waking a thread costs the taker more than a cheap
+// row (a map redrawn from kept figures): a thread woken for each slot
+// freed made the taker's wakings most of the map's time on many threads.
 class RowRing {
  public:
   RowRing(std::uint32_t height, std::size_t width, unsigned threads)
@@ -64,6 +66,9 @@ class RowRing {
         std::unique_lock<std::mutex> lock(mutex_);
         const auto done = [&] { return stopping_ || held_[row % slots_] == row; };
         if (!done()) {
+          // The slots freed since the last waking go to work before the
+          // taker sleeps: else it could wait for a row no thread computes.
+          if (slotWaiters_ > 0) slotFree_.notify_all();
           takerWaits_ = true;
           rowDone_.wait(lock, done);
           takerWaits_ = false;
@@ -71,13 +76,14 @@ class RowRing {
         if (stopping_) return;
       }
       take(row, slot(row));
-      bool waiting = false;
+      bool wake = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         taken_ = row + 1;
-        waiting = slotWaiters_ > 0;
+        const std::uint32_t freed = taken_ + slots_ - std::min(nextRow_, taken_ + slots_);
+        wake = slotWaiters_ > 0 && 2 * freed >= slots_;
       }
-      if (waiting) slotFree_.notify_one();
+      if (wake) slotFree_.notify_all();
     }
   }
 
