@@ -76,7 +76,7 @@ class Planning {
     std::string reason, field;
     const std::optional<PlanRequest> request = decodePlan(body, context_, PlanAsk::Map, reason, &field);
     if (!request) return {400, refusalJson(reason, field)};
-    return engine_.map(*request, cancel);
+    return engine_.map(*request, body, cancel);
   }
 
   PlanAnswer cell(const std::string& body) {

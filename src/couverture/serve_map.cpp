@@ -8,7 +8,6 @@
 #include <limits>
 #include <map>
 #include <sstream>
-#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -192,91 +191,6 @@ std::string contourLines(const std::vector<std::pair<ContourPoint, ContourPoint>
   return lines + "]";
 }
 
-// The bytes of what a map's answer is made of, so that an identical
-// request is answered with the answer kept: a map's answer depends on its
-// request alone, the ground and the pattern files being the start's.
-// Every field of the request is written, each scalar by its bits, each
-// text with its length; a field added to these structures must join it
-// (the sizes below fail the build until it has).
-class RequestKey {
- public:
-  explicit RequestKey(const PlanRequest& request) {
-    bits(request.sites.size());
-    for (const SiteAntenna& site : request.sites) {
-      // The antenna's figures and patterns, floats only: its two patterns
-      // and nine figures, no padding between them.
-      static_assert(sizeof(Antenna) == 2 * sizeof(Pattern) + 9 * sizeof(float));
-      key_.append(reinterpret_cast<const char*>(&site.antenna), sizeof(Antenna));
-      bits(site.terms.frequencyTerms);
-      bits(site.terms.transmitDbm);
-      bits(site.terms.azimuthTerm);
-      text(site.patternFile);
-      text(site.patternTyped);
-      bits(site.patternNumber);
-      text(site.source.where);
-      text(site.source.typed);
-      optional(site.source.swapped);
-      bits(site.source.givenX);
-      bits(site.source.givenY);
-      bits(site.off);
-    }
-    const PlanOptions& options = request.options;
-    optional(options.threshold);
-    optional(options.z);
-    optional(options.gain);
-    optional(options.loss);
-    optional(options.zone);
-    optional(options.step);
-    optional(options.model);
-    optional(options.backHalf);
-    bits(options.itm.size());
-    for (const auto& [name, value] : options.itm) {
-      text(name);
-      text(value);
-    }
-    bits(request.coarser);
-    optional(request.point);
-    text(request.format);
-  }
-  const std::string& bytes() const { return key_; }
-
- private:
-  template <typename T>
-  void bits(const T& value) {
-    static_assert(std::is_arithmetic_v<T>);
-    key_.append(reinterpret_cast<const char*>(&value), sizeof value);
-  }
-  void text(const std::string& value) {
-    bits(value.size());
-    key_ += value;
-  }
-  void bits(const Zone& zone) {
-    for (const double edge : {zone.xMin, zone.xMax, zone.yMin, zone.yMax}) bits(edge);
-  }
-  void bits(const FramePoint& point) {
-    bits(point.x);
-    bits(point.y);
-  }
-  void bits(const std::string& value) { text(value); }
-  template <typename T>
-  void optional(const std::optional<T>& value) {
-    key_ += value ? '1' : '0';
-    if (value) bits(*value);
-  }
-
-  std::string key_;
-};
-
-#if defined(__GLIBCXX__) && defined(__x86_64__) && !defined(_WIN32)
-// The sizes of the structures RequestKey writes, on this platform: a new
-// field changes them, and must be written in the key before they are
-// updated here.
-static_assert(sizeof(SiteAntenna) == 6008 && sizeof(SiteSource) == 104 &&
-                  sizeof(AntennaTerms) == 24 && sizeof(PlanOptions) == 224 &&
-                  sizeof(PlanRequest) == 312,
-              "a field of the request is missing from RequestKey");
-#endif
-
 // Base64 as a JSON string: none of its digits is escaped.
 std::string base64String(const std::string& base64Text) { return '"' + base64Text + '"'; }
 
@@ -302,8 +216,10 @@ struct MapEngine::Kept {
   // most maps after the first only turn or move antennas.
   std::string relief;
   std::optional<std::pair<FrameBox, Grid>> reliefOf;
-  // The last answers of 200, by their requests' keys, the newest first:
-  // a map and its preview.
+  // The last answers of 200, by their requests' bodies, the newest first:
+  // a map and its preview.  A map's answer depends on its request alone
+  // (the ground and the pattern files are the start's), and the same body
+  // decodes to the same request.
   std::vector<std::pair<std::string, std::string>> answers;
   std::mutex mapping;
 };
@@ -553,12 +469,12 @@ KeptMap MapEngine::keptMap() {
   return kept;
 }
 
-PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& cancel) {
-  const RequestKey key(request);
+PlanAnswer MapEngine::map(const PlanRequest& request, const std::string& body,
+                          const std::atomic<bool>& cancel) {
   {
     std::lock_guard<std::mutex> lock(kept_->mapping);
     for (const auto& [asked, answer] : kept_->answers)
-      if (asked == key.bytes()) return {200, answer};
+      if (asked == body) return {200, answer};
   }
   std::string reason, field;
   std::optional<MapOptions> options = this->options(request, reason, &field);
@@ -631,7 +547,7 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::atomic<bool>& c
     answer += value;
   }
   answer += '}';
-  keepAnswer(kept_->answers, key.bytes(), answer);
+  keepAnswer(kept_->answers, body, answer);
   return {200, std::move(answer)};
 }
 

@@ -42,8 +42,10 @@ class MapEngine {
   std::optional<MapOptions> options(const PlanRequest& request, std::string& reason,
                                     std::string* field = nullptr) const;
 
-  // The answer of /api/carte to a decoded request; one map at a time.
-  PlanAnswer map(const PlanRequest& request, const std::atomic<bool>& cancel);
+  // The answer of /api/carte to a request decoded from body; one map at
+  // a time, the last ones kept by their bodies.
+  PlanAnswer map(const PlanRequest& request, const std::string& body,
+                 const std::atomic<bool>& cancel);
 
   // The files of a request's map (its preview's at its coarser step) as
   // carte writes the outputs of options (the request's, with outputs
