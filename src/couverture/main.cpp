@@ -29,6 +29,7 @@
 namespace {
 
 using liaison::Arguments;
+using liaison::choicesOption;
 using liaison::parse;
 using liaison::wantsHelp;
 
@@ -125,38 +126,6 @@ const char* const kChoicesHelp =
     "                     90 degres de l'azimut\n"
     "Avec un autre modele ou l'autre regle, chaque ligne du CSV finit par deux\n"
     "colonnes : modele,arriere.\n";
-
-// --modele and --arriere; deygout and itm, which read the profile, only
-// with terrain.
-bool choicesOption(const Arguments& a, liaison::BudgetChoices& choices, std::string& problem,
-                   liaison::TerrainModel* terrainModel = nullptr, bool terrain = false) {
-  const auto named = a.values.find("--modele");
-  if (terrainModel && named != a.values.end() &&
-      (named->second == "deygout" || named->second == "itm")) {
-    if (!terrain) {
-      problem = "--modele " + named->second + " : un modele numerique de terrain --terrain MNT attendu";
-      return false;
-    }
-    *terrainModel =
-        named->second == "deygout" ? liaison::TerrainModel::Deygout : liaison::TerrainModel::Itm;
-  } else if (a.values.count("--modele")) {
-    const std::optional<liaison::PathLossModel> model = liaison::modelNamed(a.values.at("--modele"));
-    if (!model) {
-      problem = "--modele : modele inconnu « " + a.values.at("--modele") + " »";
-      return false;
-    }
-    choices.model = *model;
-  }
-  if (a.values.count("--arriere")) {
-    const std::optional<liaison::BackHalf> rule = liaison::backHalfNamed(a.values.at("--arriere"));
-    if (!rule) {
-      problem = "--arriere : y ou azimut attendu, « " + a.values.at("--arriere") + " » lu";
-      return false;
-    }
-    choices.backHalf = *rule;
-  }
-  return true;
-}
 
 // --separateur: ',' or ';'.
 bool separatorOption(const Arguments& a, char& separator, std::string& problem) {

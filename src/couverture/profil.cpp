@@ -77,28 +77,12 @@ struct ProfileCall {
   std::string antennasPath, mobileText, antennaName;
 };
 
-// --modele, --arriere and the ITM options, as carte reads them.
+// --modele, --arriere and the ITM options, as carte reads them (profil
+// always has its ground).
 bool readModel(const Arguments& a, ProfileCall& call, std::string& problem) {
-  if (const auto named = a.values.find("--modele"); named != a.values.end()) {
-    call.modelled = named->second != "deygout";
-    if (named->second == "deygout" || named->second == "itm") {
-      call.model = named->second == "itm" ? TerrainModel::Itm : TerrainModel::Deygout;
-    } else if (const std::optional<PathLossModel> model = modelNamed(named->second)) {
-      call.choices.model = *model;
-    } else {
-      problem = "--modele : modele inconnu « " + named->second + " »";
-      return false;
-    }
-  }
-  if (const auto rule = a.values.find("--arriere"); rule != a.values.end()) {
-    const std::optional<BackHalf> read = backHalfNamed(rule->second);
-    if (!read) {
-      problem = "--arriere : y ou azimut attendu, « " + rule->second + " » lu";
-      return false;
-    }
-    call.choices.backHalf = *read;
-    call.modelled = true;
-  }
+  if (!choicesOption(a, call.choices, problem, &call.model, true)) return false;
+  call.modelled = a.values.count("--arriere") ||
+                  (a.values.count("--modele") && call.model != TerrainModel::Deygout);
   for (const std::string& name : itmOptionNames())
     if (a.values.count(name) && call.model != TerrainModel::Itm) {
       problem = name + " ne sert qu'avec --modele itm";

@@ -5,6 +5,7 @@
 
 #include "console/command_line.h"
 #include "console/decimal.h"
+#include "couverture/points.h"
 #include "sites/coordinates_text.h"
 
 namespace liaison {
@@ -88,6 +89,35 @@ bool readTerrainOptions(const Arguments& a, std::vector<std::string> dems,
                 a.values.at("--pas-profil") + " » lu";
       return false;
     }
+  }
+  return true;
+}
+
+bool choicesOption(const Arguments& a, BudgetChoices& choices, std::string& problem,
+                   TerrainModel* terrainModel, bool terrain) {
+  const auto named = a.values.find("--modele");
+  if (terrainModel && named != a.values.end() &&
+      (named->second == "deygout" || named->second == "itm")) {
+    if (!terrain) {
+      problem = "--modele " + named->second + " : un modele numerique de terrain --terrain MNT attendu";
+      return false;
+    }
+    *terrainModel = named->second == "deygout" ? TerrainModel::Deygout : TerrainModel::Itm;
+  } else if (a.values.count("--modele")) {
+    const std::optional<PathLossModel> model = modelNamed(a.values.at("--modele"));
+    if (!model) {
+      problem = "--modele : modele inconnu « " + a.values.at("--modele") + " »";
+      return false;
+    }
+    choices.model = *model;
+  }
+  if (a.values.count("--arriere")) {
+    const std::optional<BackHalf> rule = backHalfNamed(a.values.at("--arriere"));
+    if (!rule) {
+      problem = "--arriere : y ou azimut attendu, « " + a.values.at("--arriere") + " » lu";
+      return false;
+    }
+    choices.backHalf = *rule;
   }
   return true;
 }

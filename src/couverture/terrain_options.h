@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "coverage/ground_link.h"
 #include "couverture/arguments.h"
+#include "link/link_budget.h"
 #include "sites/ground_options.h"
 
 namespace liaison {
@@ -29,5 +31,10 @@ std::vector<std::string> terrainFlags();
 bool readTerrainOptions(const Arguments& a, std::vector<std::string> dems,
                         TerrainOptions& options, std::string& problem);
 
+// --modele and --arriere into choices; deygout and itm, which read the
+// profile, into terrainModel when given, and only with terrain; false,
+// with the reason for a usage error, for a name neither knows.
+bool choicesOption(const Arguments& a, BudgetChoices& choices, std::string& problem,
+                   TerrainModel* terrainModel = nullptr, bool terrain = false);
 
 }  // namespace liaison
