@@ -21,7 +21,7 @@
 
 #include <unistd.h>
 
-#include "couverture/carte.h"
+#include "session/map_session.h"
 #include "coverage/grid.h"
 #include "sites/inputs.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "couverture/carte_command.h"
+#include "serve/carte_command_line.h"
 
 namespace liaison {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "antenna/pattern_file.h"
 #include "console/format.h"
-#include "couverture/arguments.h"
+#include "console/arguments.h"
 #include "sites/inputs.h"
 #include "sites/message_text.h"
 #include "sites/validity.h"

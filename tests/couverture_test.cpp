@@ -10,7 +10,7 @@
 #include "outputs/contour.h"
 #include "coverage/grid.h"
 #include "sites/inputs.h"
-#include "couverture/points.h"
+#include "session/points.h"
 #include "pattern_generator.h"
 #include "platform/raw_file.h"
 #include "scratch_folder.h"

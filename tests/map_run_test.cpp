@@ -18,7 +18,7 @@
 
 #include "console/format.h"
 #include "coverage/map_run.h"
-#include "couverture/carte.h"
+#include "session/map_session.h"
 #include "outputs/map_writers.h"
 #include "platform/output_file.h"
 #include "map_scene.h"

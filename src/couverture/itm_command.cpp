@@ -9,8 +9,8 @@
 #include "console/command_line.h"
 #include "console/decimal.h"
 #include "console/format.h"
-#include "couverture/arguments.h"
-#include "couverture/itm_options.h"
+#include "console/arguments.h"
+#include "session/itm_options.h"
 #include "itm/itm.h"
 #include "sites/pfl_file.h"
 

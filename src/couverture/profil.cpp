@@ -9,11 +9,12 @@
 #include "console/command_line.h"
 #include "console/decimal.h"
 #include "console/format.h"
-#include "couverture/arguments.h"
-#include "couverture/itm_options.h"
-#include "couverture/points.h"
+#include "console/arguments.h"
+#include "session/itm_options.h"
+#include "session/points.h"
 #include "sites/coordinates_text.h"
 #include "coverage/ground_link.h"
+#include "session/path_model.h"
 #include "sites/inputs.h"
 #include "sites/message_text.h"
 #include "coverage/path_report.h"
@@ -21,7 +22,7 @@
 #include "outputs/profil_figures.h"
 #include "outputs/profil_pfl.h"
 #include "outputs/profil_svg.h"
-#include "couverture/terrain_options.h"
+#include "session/terrain_options.h"
 #include "ground/ground_library.h"
 #include "platform/output_file.h"
 #include "platform/output_plan.h"
@@ -220,24 +221,6 @@ int writeOutputs(const PathReport& report, const ProfileCall& call, const Profil
 }
 
 }  // namespace
-
-ProfileModel pathModel(const Ground& ground, const SiteAntenna& site, const Mobile& mobile,
-                       const BudgetChoices& choices, TerrainModel model,
-                       const itm::Parameters* itm) {
-  // As points works its row: the antenna prepared for the model, the
-  // profile read.
-  const GroundAntenna antenna =
-      groundAntenna(site, ground, model == TerrainModel::Itm ? itm : nullptr);
-  PairRequest request;
-  request.choices = choices;
-  request.model = model;
-  request.profile = true;
-  std::vector<double> buffer;
-  const GroundPair pair = groundPair(ground, antenna, mobile, request, buffer);
-  const std::string name = model == TerrainModel::None ? std::string(modelName(choices.model))
-                                                       : std::string(terrainModelName(model));
-  return {name, pair.budget.propagation, pair.budget.power};
-}
 
 int runProfile(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   ProfileCall call;

@@ -12,13 +12,6 @@
 
 namespace liaison {
 
-// The loss and power of the path from site to mobile (its z above the
-// ground, its gain and loss its own) under the model, as points gives
-// them in its row.
-ProfileModel pathModel(const Ground& ground, const SiteAntenna& site, const Mobile& mobile,
-                       const BudgetChoices& choices, TerrainModel model,
-                       const itm::Parameters* itm);
-
 // The command's help, with the terrain options.
 const std::string& profileHelp();
 

@@ -1,30 +1,8 @@
 // couverture serve: the planner's server, on the map of carte's options.
 #pragma once
 
-#include <iosfwd>
-#include <string>
-#include <vector>
-
-#include "couverture/carte.h"
-
 namespace liaison {
 
 extern const char* const kServeHelp;
-
-struct ServeOptions {
-  MapOptions map;  // carte's, but its outputs
-  int port = 8080;  // 0: a free one
-  std::string address = "127.0.0.1";
-  // The arguments after "serve", as typed: the map's command line is
-  // written from them.
-  std::vector<std::string> arguments;
-};
-
-// Reads ANTENNES and its pattern files as carte does, then answers on
-// address and port until SIGINT or SIGTERM, ending as the signal would;
-// carte's status for an input that cannot be read, 1 when it cannot
-// listen.
-int serveMaps(const std::string& antennasPath, const ServeOptions& options, std::ostream& out,
-              std::ostream& err);
 
 }  // namespace liaison

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "sites/inputs.h"
-#include "couverture/points.h"
+#include "session/points.h"
 #include "pattern_generator.h"
 #include "platform/raw_file.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "couverture/arguments.h"
+#include "console/arguments.h"
 #include "itm/itm.h"
 
 namespace liaison {

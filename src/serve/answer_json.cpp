@@ -1,4 +1,4 @@
-#include "couverture/serve_json.h"
+#include "serve/answer_json.h"
 
 #include "console/decimal.h"
 #include "console/format.h"

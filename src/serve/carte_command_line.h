@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "couverture/arguments.h"
-#include "couverture/carte.h"
+#include "console/arguments.h"
+#include "session/map_session.h"
 #include "serve/plan_request.h"
 
 namespace liaison {

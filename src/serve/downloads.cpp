@@ -1,10 +1,10 @@
-#include "couverture/serve_files.h"
+#include "serve/downloads.h"
 
 #include <filesystem>
 #include <sstream>
 
-#include "couverture/serve_json.h"
-#include "couverture/serve_map.h"
+#include "serve/answer_json.h"
+#include "serve/map_engine.h"
 #include "outputs/kml.h"
 #include "outputs/zip_archive.h"
 

@@ -1,11 +1,11 @@
-#include "couverture/terrain_options.h"
+#include "session/terrain_options.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "console/command_line.h"
 #include "console/decimal.h"
-#include "couverture/points.h"
+#include "session/points.h"
 #include "sites/coordinates_text.h"
 
 namespace liaison {

@@ -1,4 +1,4 @@
-#include "couverture/points.h"
+#include "session/points.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "couverture/carte_zone.h"
+#include "session/zone_on_ground.h"
 
 #include <algorithm>
 #include <cmath>

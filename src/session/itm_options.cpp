@@ -1,4 +1,4 @@
-#include "couverture/itm_options.h"
+#include "session/itm_options.h"
 
 #include <charconv>
 #include <cmath>

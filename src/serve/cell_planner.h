@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "couverture/carte.h"
+#include "session/map_session.h"
 #include "serve/plan_request.h"
 #include "serve/plan_server.h"
 

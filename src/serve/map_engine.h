@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "couverture/arguments.h"
-#include "couverture/carte.h"
+#include "console/arguments.h"
+#include "session/map_session.h"
 #include "serve/plan_request.h"
 #include "serve/plan_server.h"
 

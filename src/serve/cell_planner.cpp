@@ -1,4 +1,4 @@
-#include "couverture/serve_cells.h"
+#include "serve/cell_planner.h"
 
 #include <algorithm>
 #include <array>
@@ -11,10 +11,10 @@
 #include "console/decimal.h"
 #include "console/format.h"
 #include "coverage/path_report.h"
-#include "couverture/points.h"
-#include "couverture/profil.h"
-#include "couverture/serve_json.h"
-#include "couverture/serve_map.h"
+#include "session/points.h"
+#include "session/path_model.h"
+#include "serve/answer_json.h"
+#include "serve/map_engine.h"
 #include "outputs/profil_svg.h"
 
 namespace liaison {

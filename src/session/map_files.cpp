@@ -1,4 +1,4 @@
-#include "couverture/map_files.h"
+#include "session/map_files.h"
 
 #include <ostream>
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "couverture/carte.h"
+#include "session/map_session.h"
 #include "serve/plan_request.h"
 #include "serve/plan_server.h"
 #include "sites/antennes_text.h"

@@ -12,7 +12,7 @@
 #include "coverage/grid.h"
 #include "coverage/ground_link.h"
 #include "coverage/loss_cache.h"
-#include "couverture/terrain_options.h"
+#include "session/terrain_options.h"
 #include "itm/itm.h"
 #include "sites/site_frame.h"
 #include "outputs/map_writers.h"

@@ -1,4 +1,4 @@
-// Compiled into each program of a sanitized build that links couverture's
+// Compiled into each program of a sanitized build that links the outputs'
 // library.  fontconfig, under cairo's text, keeps what it parses and caches
 // for the life of the process, some of it no longer pointed to at exit:
 // LeakSanitizer, which calls this hook, leaves that library's blocks out.

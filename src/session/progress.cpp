@@ -1,4 +1,4 @@
-#include "couverture/progress.h"
+#include "session/progress.h"
 
 #include <ostream>
 #include <string>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "coverage/ground_link.h"
-#include "couverture/arguments.h"
+#include "console/arguments.h"
 #include "link/link_budget.h"
 #include "sites/ground_options.h"
 

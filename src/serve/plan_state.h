@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "couverture/carte.h"
+#include "session/map_session.h"
 #include "serve/plan_request.h"
 
 namespace liaison {

@@ -1,4 +1,4 @@
-#include "couverture/serve_map.h"
+#include "serve/map_engine.h"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +13,10 @@
 
 #include "console/format.h"
 #include "coverage/classes.h"
-#include "couverture/carte_command.h"
-#include "couverture/itm_options.h"
-#include "couverture/points.h"
-#include "couverture/serve_json.h"
+#include "serve/carte_command_line.h"
+#include "session/itm_options.h"
+#include "session/points.h"
+#include "serve/answer_json.h"
 #include "outputs/contour.h"
 #include "outputs/hillshade.h"
 #include "outputs/scratch_file.h"

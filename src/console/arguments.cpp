@@ -1,4 +1,4 @@
-#include "couverture/arguments.h"
+#include "console/arguments.h"
 
 #include "console/decimal.h"
 

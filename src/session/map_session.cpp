@@ -1,4 +1,4 @@
-#include "couverture/carte.h"
+#include "session/map_session.h"
 
 #include <algorithm>
 #include <functional>
@@ -9,11 +9,11 @@
 #include "console/command_line.h"
 #include "console/format.h"
 #include "coverage/map_run.h"
-#include "couverture/itm_options.h"
-#include "couverture/carte_zone.h"
-#include "couverture/map_files.h"
-#include "couverture/points.h"
-#include "couverture/progress.h"
+#include "session/itm_options.h"
+#include "session/zone_on_ground.h"
+#include "session/map_files.h"
+#include "session/points.h"
+#include "session/progress.h"
 #include "outputs/aeqd_corners.h"
 #include "outputs/map_writers.h"
 #include "platform/output_plan.h"

@@ -1,4 +1,4 @@
-#include "couverture/serve_state.h"
+#include "serve/plan_state.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "console/format.h"
-#include "couverture/points.h"
-#include "couverture/serve_json.h"
+#include "session/points.h"
+#include "serve/answer_json.h"
 #include "sites/message_text.h"
 
 namespace liaison {

@@ -1,12 +1,12 @@
-#include "couverture/carte_command.h"
+#include "serve/carte_command_line.h"
 
 #include <algorithm>
 #include <set>
 #include <utility>
 
 #include "console/format.h"
-#include "couverture/itm_options.h"
-#include "couverture/terrain_options.h"
+#include "session/itm_options.h"
+#include "session/terrain_options.h"
 
 namespace liaison {
 
