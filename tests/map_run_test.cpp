@@ -18,6 +18,7 @@
 
 #include "console/format.h"
 #include "coverage/map_run.h"
+#include "session/map_files.h"
 #include "session/map_session.h"
 #include "outputs/map_writers.h"
 #include "platform/output_file.h"
@@ -344,8 +345,12 @@ TEST(MapRun, OutputsInMemoryAreCartesFiles) {
     }
     ASSERT_EQ(runCouverture(args, dir), 0) << fileText(dir / "stderr");
     std::ostringstream out, err;
-    const std::optional<MapBytes> bytes = drawMapInMemory(sites, options, out, err);
-    ASSERT_TRUE(bytes) << err.str();
+    MapSession session;
+    std::optional<MapBytes> bytes;
+    MapMemory inMemory(bytes);
+    ASSERT_EQ(session.read(sites, options, err), 0) << err.str();
+    ASSERT_EQ(session.draw(inMemory, false, nullptr, out, err), 0) << err.str();
+    ASSERT_TRUE(bytes);
     EXPECT_EQ(out.str(), fileText(dir / "stdout"));
     EXPECT_EQ(err.str(), fileText(dir / "stderr"));
     const std::pair<const std::string*, std::string> files[] = {

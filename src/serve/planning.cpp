@@ -96,20 +96,15 @@ class Planning {
 
 int serveMaps(const std::string& antennasPath, const ServeOptions& options, std::ostream& out,
               std::ostream& err) {
-  std::vector<SiteAntenna> antennas;
-  std::optional<SiteFrame> sites;
-  std::optional<Ground> ground;
-  std::optional<CutZone> cut;
-  if (const int status =
-          readMapSites(antennasPath, options.map, antennas, sites, err, &ground, &cut))
-    return status;
+  MapSession session;
+  if (const int status = session.read(antennasPath, options.map, err, false)) return status;
   // The zone cut to the ground is the page's, as if given.
   ServeOptions serving = options;
-  if (cut) {
+  if (const std::optional<CutZone>& cut = session.cut()) {
     serving.map.zone = cut->zone;
     serving.map.step = cut->step;
   }
-  Planning planning(antennasPath, serving, std::move(antennas), std::move(sites), std::move(ground));
+  Planning planning(antennasPath, serving, session.antennas(), session.takeSites(), session.takeGround());
   std::string reason;
   if (!planning.open(reason)) {
     err << "couverture: " << reason << '\n';

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "session/map_session.h"
+#include "session/map_options.h"
 #include "outputs/map_writers.h"
 #include "platform/output_file.h"
 

@@ -1,183 +1,28 @@
 #include "session/map_session.h"
 
 #include <algorithm>
-#include <functional>
 #include <ostream>
-#include <sstream>
 #include <vector>
 
 #include "console/command_line.h"
 #include "console/format.h"
 #include "coverage/map_run.h"
-#include "session/itm_options.h"
-#include "session/zone_on_ground.h"
 #include "session/map_files.h"
-#include "session/points.h"
+#include "session/map_ground.h"
+#include "session/map_inputs.h"
+#include "session/map_look.h"
+#include "session/map_summary.h"
 #include "session/progress.h"
-#include "outputs/aeqd_corners.h"
-#include "outputs/map_writers.h"
 #include "platform/output_plan.h"
-#include "sites/coordinates_text.h"
-#include "sites/message_text.h"
 #include "sites/validity.h"
 
 namespace liaison {
 
-namespace {
-
-constexpr std::size_t kMostAntennas = 65535;  // a cell's best antenna is kept in 16 bits
-
-// What the summary says of the ground, when there is one.
-struct GroundSummary {
-  bool shown = false;
-  bool visibility = false;
-  std::string model;             // "itm" when it counts
-  std::string parameters;        // the ITM line, under itm
-  const UndefinedPaths* paths = nullptr;  // the pairs without a value, by antenna
-  // The number of each antenna the run computed, from 1 (those switched
-  // on); none when every antenna is on.
-  const std::vector<std::uint16_t>* numbers = nullptr;
-};
-
-// An antenna's number from 1, of its index in the run.
-std::size_t numberOf(const GroundSummary& ground, std::size_t a) {
-  return ground.numbers ? (*ground.numbers)[a] : a + 1;
-}
-
-// Under the undefined cells, the pairs without a value by antenna and
-// reason, and the cells that took another antenna's value: nothing when
-// every pair has one.
-void writeUndefinedPairs(std::ostream& out, const UndefinedPaths& paths,
-                         const GroundSummary& ground) {
-  const std::vector<UndefinedCounts>& byAntenna = paths.byAntenna();
-  for (std::size_t a = 0; a < byAntenna.size(); ++a)
-    for (std::size_t reason = 0; reason <= UndefinedCounts::kReasons; ++reason) {
-      const std::uint64_t n =
-          reason == 0 ? byAntenna[a].voids : byAntenna[a].itmReasons[reason - 1];
-      if (n > 0)
-        out << "  antenne " << numberOf(ground, a) << " : " << counted(n, "trajet", "trajets")
-            << " sans valeur (" << undefinedReason(reason) << ")\n";
-    }
-  if (paths.servedWithout() > 0)
-    out << "  " << counted(paths.servedWithout(), "cellule", "cellules")
-        << " au meilleur serveur choisi sans "
-        << (paths.all().total() == 1 ? "ce trajet" : "ces trajets") << '\n';
-}
-
-// The cells each antenna serves, or that it is switched off.
-void writeByAntenna(std::ostream& out, const MapTally& tally,
-                    const std::vector<SiteAntenna>& antennas,
-                    const std::function<std::string(std::uint64_t)>& share) {
-  for (std::size_t a = 0; a < tally.coveredBy.size(); ++a)
-    out << "  antenne " << a + 1 << " : "
-        << (a < antennas.size() && antennas[a].off ? std::string(kSwitchedOff)
-                                                   : share(tally.coveredBy[a]))
-        << '\n';
-}
-
-void writeSummary(std::ostream& out, const Grid& grid, const MapTally& tally, double threshold,
-                  const GroundSummary& ground, const std::vector<SiteAntenna>& antennas) {
-  const double cellArea = grid.step * grid.step;
-  auto share = [&](std::uint64_t n) {
-    // No cell has no area, even where a cell's own is beyond a double.
-    const double area = n == 0 ? 0 : static_cast<double>(n) * cellArea;
-    return counted(n, "cellule", "cellules") +
-           format(" (%.2f %%), ", 100.0 * static_cast<double>(n) / static_cast<double>(tally.cells)) +
-           (std::isfinite(area) ? format("%.2f km2", area) : std::string("surface indefinie"));
-  };
-  out << format("Grille : %u x %u cellules de %g km (", grid.width, grid.height, grid.step)
-      << counted(tally.cells, "cellule", "cellules") << ")\n";
-  out << "Cellules indefinies : " << tally.undefined;
-  if (ground.shown) {
-    out << " (dont " << tally.voidCells << " sur un vide du modele de terrain";
-    if (!ground.model.empty())
-      out << ", " << tally.modelCells << " sans valeur du modele " << ground.model;
-    out << ')';
-  }
-  out << '\n';
-  if (ground.paths) writeUndefinedPairs(out, *ground.paths, ground);
-  if (!ground.parameters.empty()) out << ground.parameters << '\n';
-  if (ground.visibility) {
-    out << "Visibilite : " << share(tally.covered) << " en vue d'au moins une antenne\n";
-    writeByAntenna(out, tally, antennas, share);
-    return;
-  }
-  if (tally.undefined == tally.cells)
-    out << "Puissance : indefinie dans toutes les cellules\n";
-  else
-    out << format("Puissance : de %.2f a %.2f dBm\n", double{tally.lowest}, double{tally.highest});
-  out << "Seuil " << format("%g", threshold) << " dBm : " << share(tally.covered) << '\n';
-  writeByAntenna(out, tally, antennas, share);
-}
-
-// The box of the cells' centres.
 Zone cellCentres(const Grid& grid) {
   return {double{grid.x.front()}, double{grid.x.back()}, double{grid.y(grid.height - 1)},
           double{grid.y(0)}};
 }
 
-// What a map reads before its work; held in place, the ground's map
-// pointing into it.
-struct MapInputs {
-  std::optional<SiteFrame> sites;  // in the earth's coordinates
-  const SiteFrame* givenSites = nullptr;  // of sites already read, in their place
-  std::vector<SiteAntenna> antennas;  // every one, switched off or not
-  // With some switched off, those switched on, which the run computes,
-  // and the number of each from 1; without, the run computes antennas.
-  bool someOff = false;
-  std::vector<SiteAntenna> working;
-  std::vector<std::uint16_t> numbers;
-  std::optional<Grid> grid;
-  std::optional<Ground> loaded;   // read for this map
-  std::uint32_t coarser = 1;      // the preview's
-  std::optional<CutZone> cut;     // the default zone cut to the ground
-  Ground* ground = nullptr;       // loaded, or the given ground
-  GroundMap groundMap;
-  const Frame* earth() const {
-    return sites ? sites->frame() : givenSites ? givenSites->frame() : nullptr;
-  }
-  const std::vector<SiteAntenna>& computed() const { return someOff ? working : antennas; }
-  // Those switched on set apart when some are off.
-  void setWorking() {
-    working.clear();
-    numbers.clear();
-    someOff = std::any_of(antennas.begin(), antennas.end(),
-                          [](const SiteAntenna& site) { return site.off; });
-    if (!someOff) return;
-    for (std::size_t a = 0; a < antennas.size(); ++a)
-      if (!antennas[a].off) {
-        working.push_back(antennas[a]);
-        numbers.push_back(static_cast<std::uint16_t>(a + 1));
-      }
-  }
-};
-
-// A model without a value at the mobile's height would leave every cell
-// undefined.
-bool mobileHeightValid(const MapOptions& options, std::ostream& err) {
-  std::optional<std::string> problem =
-      heightWithoutValue(options.choices.model, Parameter::MobileHeight,
-                         double{options.mobile.z} * 1000);
-  const HeightDomain* heights = terrainHeights(options.terrainModel);
-  if (!problem && heights)
-    problem = outsideDomain(*heights, "du mobile", double{options.mobile.z} * 1000);
-  if (problem)
-    err << "couverture: --z : " << *problem << " ; --z est en km (0.0015 pour 1.5 m)\n";
-  return !problem;
-}
-
-// What a map of sites already read is asked besides its options.
-struct GivenSites {
-  const std::vector<SiteAntenna>* antennas = nullptr;  // none: ANTENNES read
-  const SiteFrame* sites = nullptr;  // their frame, fixed when ANTENNES was read
-  std::uint32_t coarser = 1;
-  const std::atomic<bool>* cancel = nullptr;
-  MapTally* tally = nullptr;  // the summary's counts, when asked
-  KeptMap* kept = nullptr;    // the ground and the figures kept between maps
-};
-
-// The grid of a zone and step, or a preview coarser times its step; a
-// status other than 0 when it gives none.
 int gridOf(const Zone& zone, double step, MapInputs& inputs, std::ostream& err) {
   std::string reason;
   inputs.grid = makeGrid(zone, step, reason);
@@ -194,14 +39,30 @@ int gridOf(const Zone& zone, double step, MapInputs& inputs, std::ostream& err) 
   return 0;
 }
 
-// The zone the options give, by default the antennas' box widened.
 Zone mapZone(const MapOptions& options, const MapInputs& inputs) {
   return options.zone.value_or(defaultZone(inputs.antennas));
 }
 
-// The step the options give, by default the zone's width over 1000.
 double mapStep(const MapOptions& options, const Zone& zone) {
   return options.step.value_or((zone.xMax - zone.xMin) / 1000);
+}
+
+namespace {
+
+constexpr std::size_t kMostAntennas = 65535;  // a cell's best antenna is kept in 16 bits
+
+// A model without a value at the mobile's height would leave every cell
+// undefined.
+bool mobileHeightValid(const MapOptions& options, std::ostream& err) {
+  std::optional<std::string> problem =
+      heightWithoutValue(options.choices.model, Parameter::MobileHeight,
+                         double{options.mobile.z} * 1000);
+  const HeightDomain* heights = terrainHeights(options.terrainModel);
+  if (!problem && heights)
+    problem = outsideDomain(*heights, "du mobile", double{options.mobile.z} * 1000);
+  if (problem)
+    err << "couverture: --z : " << *problem << " ; --z est en km (0.0015 pour 1.5 m)\n";
+  return !problem;
 }
 
 // The grid of the options' zone and step, or a preview coarser times its
@@ -215,14 +76,8 @@ int makeMapGrid(const MapOptions& options, MapInputs& inputs, std::uint32_t coar
 
 // The antennas and the grid; a status other than 0 when they cannot be had.
 int readSites(const std::string& antennasPath, const MapOptions& options, MapInputs& inputs,
-              std::ostream& err, const GivenSites& given = {}) {
+              std::ostream& err) {
   std::string reason;
-  if (given.antennas) {
-    inputs.antennas = *given.antennas;
-    inputs.setWorking();
-    inputs.givenSites = given.sites;
-    return makeMapGrid(options, inputs, given.coarser, err);
-  }
   // Sites in the earth's coordinates are converted line by line.
   if (options.terrain.earth()) {
     inputs.sites = siteFrame(options.terrain, reason);
@@ -241,171 +96,7 @@ int readSites(const std::string& antennasPath, const MapOptions& options, MapInp
   }
   inputs.antennas = std::move(*antennas);
   inputs.setWorking();
-  return makeMapGrid(options, inputs, given.coarser, err);
-}
-
-std::vector<NamedPoint> namedSites(const std::vector<SiteAntenna>& antennas) {
-  std::vector<NamedPoint> named;
-  for (std::size_t a = 0; a < antennas.size(); ++a)
-    named.push_back({"le site de l'antenne " + std::to_string(a + 1),
-                     {antennas[a].antenna.position.x, antennas[a].antenna.position.y},
-                     &antennas[a].source});
-  return named;
-}
-
-// The frame is exact only near its centre: the sites and the zone's
-// corners within its range.
-bool zoneWithinRange(const std::vector<NamedPoint>& named, const Zone& zone, std::ostream& err) {
-  std::vector<NamedPoint> reach = named;
-  for (const Corner corner : {Corner::NorthWest, Corner::NorthEast, Corner::SouthWest, Corner::SouthEast}) {
-    const bool west = corner == Corner::NorthWest || corner == Corner::SouthWest;
-    const bool north = corner == Corner::NorthWest || corner == Corner::NorthEast;
-    reach.push_back({std::string("le coin ") + cornerName(corner) + " de la zone",
-                     {west ? zone.xMin : zone.xMax, north ? zone.yMax : zone.yMin}});
-  }
-  return withinRange(reach, err);
-}
-
-// The ground's map: its antennas and what each pair asks.
-int prepareGroundMap(const MapOptions& options, MapInputs& inputs, std::ostream& err) {
-  GroundMap& map = inputs.groundMap;
-  map.ground = inputs.ground;
-  const itm::Parameters* itmRun = options.terrainModel == TerrainModel::Itm ? &options.itm : nullptr;
-  map.itm = itmRun;
-  for (const SiteAntenna& site : inputs.computed())
-    map.antennas.push_back(groundAntenna(site, *inputs.ground, itmRun));
-  map.request.choices = options.choices;
-  map.request.model = options.terrainModel;
-  map.request.profile = options.visibility;
-  map.request.sightOnly = options.visibility;
-  map.visibility = options.visibility;
-  if (options.visibility || options.terrainModel != TerrainModel::None) {
-    std::string reason;
-    const std::optional<std::size_t> longest =
-        longestProfile(*inputs.ground, inputs.computed(), cellCentres(*inputs.grid), reason);
-    if (!longest) {
-      err << "couverture: --pas-profil : " << reason << '\n';
-      return 1;
-    }
-    map.longestProfile = *longest;
-  }
-  return 0;
-}
-
-// Without --zone, the default zone cut in whole cells to the DEM's
-// extent, said on err; the grid made again of it.  Its figures as the
-// message gives them, so that the zone typed back draws the same map.
-int cutToGround(const MapOptions& options, MapInputs& inputs, const Dem& dem,
-                const CrsTransform& toDem, std::ostream& err) {
-  const Zone zone = mapZone(options, inputs);
-  const double step = mapStep(options, zone);
-  const std::optional<Zone> cut = zoneOnGround(dem, *inputs.earth(), toDem, zone, step);
-  if (!cut || (cut->xMin == zone.xMin && cut->xMax == zone.xMax && cut->yMin == zone.yMin &&
-               cut->yMax == zone.yMax))
-    return 0;
-  const auto typed = [](double km) { return format("%.10g", km + 0.0); };
-  const std::string zoneText = typed(cut->xMin) + ',' + typed(cut->xMax) + ',' +
-                               typed(cut->yMin) + ',' + typed(cut->yMax);
-  const std::optional<std::vector<double>> read = commaSeparatedNumbers(zoneText, 4);
-  if (!read) return 0;
-  const Zone shown{(*read)[0], (*read)[1], (*read)[2], (*read)[3]};
-  err << "couverture: la zone par defaut sort du MNT « " << dem.name()
-      << " » : coupee a --zone " << zoneText << " --pas " << shortestDouble(step) << " (km)\n";
-  inputs.cut = CutZone{shown, step};
-  return gridOf(shown, step, inputs, err);
-}
-
-// The ground's samples under the box, read (or cut from those kept) as
-// loadRegion reads them; a zone that leaves the DEM refused with its
-// extent, on err.
-std::optional<TerrainRegion> groundRegion(const Dem& dem, const MapInputs& inputs, FrameBox box,
-                                          const std::vector<NamedPoint>& named,
-                                          const std::shared_ptr<const CrsTransform>& toDem,
-                                          const TerrainRegion* samples, std::ostream& err) {
-  std::ostringstream said;
-  std::optional<TerrainRegion> region =
-      loadRegion(dem, *inputs.earth(), box, named, said, nullptr, samples, toDem);
-  std::string text = said.str();
-  if (!region && toDem && text.find(" : la zone en sort ") != std::string::npos &&
-      !text.empty() && text.back() == '\n')
-    if (const std::optional<std::string> extent = groundExtentText(dem, *inputs.earth(), *toDem))
-      text.insert(text.size() - 1, *extent);
-  err << text;
-  return region;
-}
-
-// Whether the kept ground's region is the one loadRegion would cut for
-// box and these sites.
-bool sameRegion(const KeptMap& kept, const FrameBox& box, const std::vector<NamedPoint>& named,
-                const Frame& earth) {
-  if (!kept.regionBox) return false;
-  const FrameBox& cut = *kept.regionBox;
-  if (!(cut.xMin == box.xMin && cut.xMax == box.xMax && cut.yMin == box.yMin && cut.yMax == box.yMax))
-    return false;
-  std::vector<FramePoint> points;
-  for (const NamedPoint& site : named) points.push_back(site.point);
-  const std::vector<bool> outside = kept.ground->dem.outsideEach(earth, points, kept.toDem.get());
-  return std::find(outside.begin(), outside.end(), true) == outside.end();
-}
-
-// On the earth, the sites and the zone within the frame's range; over
-// the ground, the ground read once, for the zone and the sites.
-int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err,
-               KeptMap* kept = nullptr) {
-  if (!options.terrain.earth()) return 0;
-  const std::vector<NamedPoint> named = namedSites(inputs.antennas);
-  if (!zoneWithinRange(named, inputs.grid->zone, err)) return kUsageStatus;
-  if (!options.terrain.terrain()) return 0;
-  std::optional<Dem> opened;
-  const bool keptGround = kept && kept->ground;
-  std::shared_ptr<const CrsTransform> toDem = keptGround ? kept->toDem : nullptr;
-  if (!keptGround) {
-    std::string problem;
-    opened = Dem::open(options.terrain.dems, problem);
-    if (!opened) {
-      err << "couverture: " << problem << '\n';
-      return 1;
-    }
-  }
-  const Dem& dem = keptGround ? kept->ground->dem : *opened;
-  if (!toDem) {
-    // Without one, the region makes its own and says why it cannot.
-    std::string unused;
-    if (std::optional<CrsTransform> made = dem.transformFrom(*inputs.earth(), unused))
-      toDem = std::make_shared<const CrsTransform>(std::move(*made));
-  }
-  if (!options.zone && toDem)
-    if (const int status = cutToGround(options, inputs, dem, *toDem, err)) return status;
-  // The cells' centres, the last row's and column's of which may pass the
-  // zone by half a cell.
-  const Zone cells = cellCentres(*inputs.grid);
-  std::vector<NamedPoint> box = named;
-  box.push_back({"", {cells.xMin, cells.yMin}});
-  box.push_back({"", {cells.xMax, cells.yMax}});
-  if (keptGround) {
-    // The region of the map's box, as carte reads it, from the samples
-    // kept; the last map's when its box was the same (a region depends on
-    // its box alone), the sites on the DEM as loadRegion would require.
-    const FrameBox wanted = boxOf(box);
-    if (!sameRegion(*kept, wanted, named, *inputs.earth())) {
-      std::optional<TerrainRegion> region =
-          groundRegion(dem, inputs, wanted, named, toDem, kept->samples, err);
-      if (!region) return 1;
-      kept->ground->region = std::move(*region);
-      kept->regionBox = wanted;
-    }
-    kept->ground->stepM =
-        options.terrain.profileStepM.value_or(kept->ground->region.northSouthSpacingM());
-    inputs.ground = kept->ground;
-  } else {
-    std::optional<TerrainRegion> region =
-        groundRegion(dem, inputs, boxOf(box), named, toDem, nullptr, err);
-    if (!region) return 1;
-    const double stepM = options.terrain.profileStepM.value_or(region->northSouthSpacingM());
-    inputs.loaded = Ground{std::move(*opened), std::move(*region), options.terrain.k, stepM};
-    inputs.ground = &*inputs.loaded;
-  }
-  return prepareGroundMap(options, inputs, err);
+  return makeMapGrid(options, inputs, 1, err);
 }
 
 // No output over an input or another output.
@@ -432,56 +123,6 @@ bool outputsApart(const std::string& antennasPath, const MapOptions& options,
   return true;
 }
 
-// Every ITM parameter on one line, for the summary; on two, split at the
-// comma nearest the middle, for the subtitle.
-std::string itmSubtitle(const std::string& line) {
-  std::size_t split = line.find(", ", line.size() / 2);
-  if (split == std::string::npos) split = line.size();
-  std::string text = "\n" + line.substr(0, split);
-  if (split < line.size()) text += "\n" + line.substr(split + 2);
-  return text;
-}
-
-MapText mapText(const std::string& antennasPath, const MapOptions& options,
-                const MapInputs& inputs) {
-  MapText text;
-  const Frame* const earth = inputs.earth();
-  const Grid& grid = *inputs.grid;
-  if (earth) text.earth = MapOnEarth{earth->origin(), lonLatCorners(*earth, overlayCorners(grid))};
-  text.title = (options.visibility ? "Visibilite : " : "Couverture : ") + antennasPath;
-  if (!defaultChoices(options.choices, options.terrainModel))
-    text.title += " (" + choicesText(options.choices, options.terrainModel) + ")";
-  const std::string step = format("%g", grid.step);
-  text.subtitle = format("seuil %g dBm, mobile a z = %s km, gain %s dB, perte %s dB, pas %s km",
-                         options.threshold, shortest(options.mobile.z).c_str(),
-                         shortest(options.mobile.gain).c_str(),
-                         shortest(options.mobile.loss).c_str(), step.c_str());
-  if (options.visibility)
-    text.subtitle = format("mobile a %s km du sol, pas %s km", shortest(options.mobile.z).c_str(),
-                           step.c_str());
-  if (inputs.ground) {
-    text.subtitle += format(", terrain, k = %s",
-                            options.terrain.k == kStandardK ? "4/3" : format("%g", options.terrain.k).c_str());
-    if (options.terrainModel == TerrainModel::Itm) text.subtitle += itmSubtitle(itmSummary(options.itm));
-  }
-  return text;
-}
-
-MapLook mapLook(const std::string& antennasPath, const MapOptions& options,
-                const MapInputs& inputs) {
-  MapLook look;
-  look.text = mapText(antennasPath, options, inputs);
-  look.threshold = options.threshold;
-  look.antennas = &inputs.antennas;
-  look.visibility = options.visibility;
-  look.earth = inputs.earth();
-  look.relief = inputs.ground ? &inputs.ground->region : nullptr;
-  look.csv = CsvFormat{options.separator};
-  look.columns = {"x", "y", "antenne", options.visibility ? "visibilite" : "puissance_dBm"};
-  look.choices = choiceColumns(options.choices, look.columns, options.terrainModel);
-  return look;
-}
-
 MapRequest mapRequest(const MapOptions& options, const MapInputs& inputs) {
   MapRequest request;
   request.antennas = &inputs.computed();
@@ -492,20 +133,6 @@ MapRequest mapRequest(const MapOptions& options, const MapInputs& inputs) {
   request.threshold = options.threshold;
   request.threads = options.threads;
   return request;
-}
-
-GroundSummary groundSummary(const MapOptions& options, const MapInputs& inputs,
-                            const MapResult& result) {
-  GroundSummary ground;
-  ground.shown = inputs.ground != nullptr;
-  ground.visibility = options.visibility;
-  if (inputs.ground && options.terrainModel == TerrainModel::Itm) {
-    ground.model = "itm";
-    ground.parameters = itmSummary(options.itm);
-  }
-  if (inputs.ground) ground.paths = &result.undefined;
-  if (inputs.someOff) ground.numbers = &inputs.numbers;
-  return ground;
 }
 
 // The rows into the writers, the progress on err; the warnings said once
@@ -555,27 +182,58 @@ std::optional<MapResult> computeMap(const MapOptions& options, const MapInputs& 
   return result;
 }
 
-// Read the options' inputs, build the request, open the outputs, run,
-// commit; the summary last.
-int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDestination& onto,
-             bool files, std::ostream& out, std::ostream& err, const GivenSites& given = {}) {
+// A map of no antenna would be undefined everywhere.
+bool noneOn(const std::string& antennasPath, const MapInputs& inputs, std::ostream& err) {
+  if (!inputs.someOff || !inputs.working.empty()) return false;
+  err << "couverture: " << antennasPath << ": toutes les antennes sont eteintes\n";
+  return true;
+}
+
+}  // namespace
+
+MapSession::MapSession() : inputs_(std::make_unique<MapInputs>()) {}
+MapSession::~MapSession() = default;
+
+int MapSession::read(const std::string& antennasPath, const MapOptions& options, std::ostream& err,
+                     bool refuseNoneOn) {
+  path_ = antennasPath;
+  options_ = options;
+  *inputs_ = MapInputs{};
+  kept_ = nullptr;
   if (!mobileHeightValid(options, err)) return kUsageStatus;
-  MapInputs inputs;
-  if (const int status = readSites(antennasPath, options, inputs, err, given)) return status;
-  if (inputs.someOff && inputs.working.empty()) {
-    // A map of no antenna would be undefined everywhere.
-    err << "couverture: " << antennasPath << ": toutes les antennes sont eteintes\n";
-    return 1;
-  }
-  if (const int status = readGround(options, inputs, err, given.kept)) return status;
-  if (files && !outputsApart(antennasPath, options, inputs, err)) return kUsageStatus;
-  if (!onto.open(options, err)) return 1;
-  const MapLook look = mapLook(antennasPath, options, inputs);
+  if (const int status = readSites(antennasPath, options, *inputs_, err)) return status;
+  if (refuseNoneOn && noneOn(antennasPath, *inputs_, err)) return 1;
+  return readGround(options, *inputs_, err, nullptr);
+}
+
+int MapSession::reuse(const std::string& antennasPath, const std::vector<SiteAntenna>& antennas,
+                      const SiteFrame* sites, const MapOptions& options, std::uint32_t coarser,
+                      KeptMap* kept, std::ostream& err) {
+  path_ = antennasPath;
+  options_ = options;
+  *inputs_ = MapInputs{};
+  kept_ = kept;
+  if (!mobileHeightValid(options, err)) return kUsageStatus;
+  MapInputs& inputs = *inputs_;
+  inputs.antennas = antennas;
+  inputs.setWorking();
+  inputs.givenSites = sites;
+  if (const int status = makeMapGrid(options, inputs, coarser, err)) return status;
+  if (noneOn(antennasPath, inputs, err)) return 1;
+  return readGround(options, inputs, err, kept);
+}
+
+int MapSession::draw(MapDestination& onto, bool files, const std::atomic<bool>* cancel,
+                     std::ostream& out, std::ostream& err) {
+  const MapInputs& inputs = *inputs_;
+  if (files && !outputsApart(path_, options_, inputs, err)) return kUsageStatus;
+  if (!onto.open(options_, err)) return 1;
+  const MapLook look = mapLook(path_, options_, inputs);
   const MapTargets targets = onto.targets();
   MapWriters writers(*inputs.grid, look, targets);
   std::optional<MapWriteError> error = writers.open();
   const std::optional<MapResult> result =
-      error ? std::nullopt : computeMap(options, inputs, writers, err, given.cancel, given.kept);
+      error ? std::nullopt : computeMap(options_, inputs, writers, err, cancel, kept_);
   if (!error && !result) return 1;
   if (!error) error = writers.finish();
   if (error) {
@@ -583,41 +241,26 @@ int drawOnto(const std::string& antennasPath, const MapOptions& options, MapDest
     return 1;
   }
   if (!onto.commit(err)) return 1;
-  if (given.tally) *given.tally = result->tally;
-  if (given.kept) given.kept->grid = *inputs.grid;
-  writeSummary(out, *inputs.grid, result->tally, options.threshold,
-               groundSummary(options, inputs, *result), inputs.antennas);
+  tally_ = result->tally;
+  if (kept_) kept_->grid = *inputs.grid;
+  writeMapSummary(out, options_, inputs, *result);
   return 0;
 }
 
-}  // namespace
+const std::vector<SiteAntenna>& MapSession::antennas() const { return inputs_->antennas; }
+
+std::optional<SiteFrame> MapSession::takeSites() { return std::move(inputs_->sites); }
+
+std::optional<Ground> MapSession::takeGround() { return std::move(inputs_->loaded); }
+
+const std::optional<CutZone>& MapSession::cut() const { return inputs_->cut; }
 
 int drawMap(const std::string& antennasPath, const MapOptions& options, std::ostream& out,
             std::ostream& err) {
+  MapSession session;
+  if (const int status = session.read(antennasPath, options, err)) return status;
   MapFiles files;
-  return drawOnto(antennasPath, options, files, true, out, err);
-}
-
-std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const MapOptions& options,
-                                        std::ostream& out, std::ostream& err) {
-  std::optional<MapBytes> bytes;
-  MapMemory memory(bytes);
-  if (drawOnto(antennasPath, options, memory, false, out, err) != 0) return std::nullopt;
-  return bytes;
-}
-
-int readMapSites(const std::string& antennasPath, const MapOptions& options,
-                 std::vector<SiteAntenna>& antennas, std::optional<SiteFrame>& sites,
-                 std::ostream& err, std::optional<Ground>* ground, std::optional<CutZone>* cut) {
-  if (!mobileHeightValid(options, err)) return kUsageStatus;
-  MapInputs inputs;
-  if (const int status = readSites(antennasPath, options, inputs, err)) return status;
-  if (const int status = readGround(options, inputs, err)) return status;
-  antennas = inputs.antennas;
-  sites = std::move(inputs.sites);
-  if (ground) *ground = std::move(inputs.loaded);
-  if (cut) *cut = inputs.cut;
-  return 0;
+  return session.draw(files, true, nullptr, out, err);
 }
 
 std::optional<MapBytes> drawSitesInMemory(const std::string& antennasPath,
@@ -626,11 +269,13 @@ std::optional<MapBytes> drawSitesInMemory(const std::string& antennasPath,
                                           std::uint32_t coarser, const std::atomic<bool>* cancel,
                                           MapTally& tally, std::ostream& out, std::ostream& err,
                                           KeptMap* kept) {
+  MapSession session;
+  if (session.reuse(antennasPath, antennas, sites, options, coarser, kept, err) != 0)
+    return std::nullopt;
   std::optional<MapBytes> bytes;
   MapMemory memory(bytes);
-  if (drawOnto(antennasPath, options, memory, false, out, err,
-               {&antennas, sites, coarser, cancel, &tally, kept}) != 0)
-    return std::nullopt;
+  if (session.draw(memory, false, cancel, out, err) != 0) return std::nullopt;
+  tally = session.tally();
   return bytes;
 }
 

@@ -1,58 +1,27 @@
-// couverture carte: the coverage map of a site, with its summary.
+// A coverage map's session: ANTENNES' sites and their frame, the ground
+// under them, the options, the grid and the run's request, then the run
+// into the outputs and the summary.  carte reads, runs and writes its
+// files; the server keeps the sites and the ground read at its start and
+// asks a session of them for each map, cell and download.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
-#include <vector>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "coverage/grid.h"
 #include "coverage/ground_link.h"
 #include "coverage/loss_cache.h"
-#include "session/terrain_options.h"
-#include "itm/itm.h"
-#include "sites/site_frame.h"
+#include "coverage/map_run.h"
 #include "outputs/map_writers.h"
+#include "session/map_options.h"
+#include "sites/site_frame.h"
 
 namespace liaison {
-
-struct MapOptions {
-  std::optional<Zone> zone;    // by default the antennas' box, widened
-  std::optional<double> step;  // km; by default the zone's width over 1000
-  CellMobile mobile;
-  BudgetChoices choices;       // the model and the back-half rule
-  double threshold = -100;     // dBm, "covered" at or above it
-  std::string svg;             // the map
-  std::string png;             // the raster alone, when named
-  std::string grid;            // the cells as CSV, when named
-  char separator = ',';        // of the CSV; ';' writes decimal commas
-  unsigned threads = 1;
-  bool progressOnTerminal = false;  // standard error is a terminal
-  // The frame tied to the earth, and the ground: heights above it.
-  TerrainOptions terrain;
-  TerrainModel terrainModel = TerrainModel::None;  // deygout, itm
-  itm::Parameters itm;                             // under itm
-  bool visibility = false;     // line of sight mapped instead of power
-  std::string geotiff;         // the power as a GeoTIFF, when named
-  std::string kml;             // the map for a globe, when named, its two PNGs beside it
-};
-
-// Status 0; 1 for an input that cannot be read or an output that cannot
-// be written (nothing is then written), a site or a zone's corner outside
-// the DEM; 2 for a zone or step that gives no grid, a mobile height where
-// the model has no value, a site or the zone beyond the frame's range,
-// with its reason on err.
-int drawMap(const std::string& antennasPath, const MapOptions& options, std::ostream& out,
-            std::ostream& err);
-
-// The same map with each output the options name written to memory, the
-// bytes its file would hold (the KML's name only naming its pictures);
-// nothing, with the reason on err, where drawMap fails.
-std::optional<MapBytes> drawMapInMemory(const std::string& antennasPath, const MapOptions& options,
-                                        std::ostream& out, std::ostream& err);
 
 // What a server keeps between maps: the ground read once (its region
 // replaced by each map's, cut from samples, so that the cells are those
@@ -76,19 +45,67 @@ struct CutZone {
   double step = 0;  // km
 };
 
-// What a map reads of ANTENNES, its pattern files and the ground, with
-// drawMap's messages and statuses: the antennas, status 0, or the status
-// drawMap would end with; on the earth, sites is their frame; the zone
-// cut to the ground in cut, when it was.
-int readMapSites(const std::string& antennasPath, const MapOptions& options,
-                 std::vector<SiteAntenna>& antennas, std::optional<SiteFrame>& sites,
-                 std::ostream& err, std::optional<Ground>* ground = nullptr,
-                 std::optional<CutZone>* cut = nullptr);
+class MapDestination;
+struct MapInputs;
 
-// drawMapInMemory of these antennas in place of those of ANTENNES (still
-// named in the title), in the frame of sites (readMapSites'), or of its
-// preview at coarser times the step, with the summary's counts in tally;
-// nothing, once cancel is set, or where drawMap fails.
+class MapSession {
+ public:
+  MapSession();
+  ~MapSession();
+  // The ground's map points into the session.
+  MapSession(const MapSession&) = delete;
+  MapSession& operator=(const MapSession&) = delete;
+
+  // carte's reading: ANTENNES, its pattern files, the frame, the grid
+  // and the ground; 0, or carte's status with its reason on err.  A
+  // server, whose page may switch antennas on, takes ANTENNES with every
+  // one switched off (refuseNoneOn false).
+  int read(const std::string& antennasPath, const MapOptions& options, std::ostream& err,
+           bool refuseNoneOn = true);
+
+  // The same of antennas already read (ANTENNES still named in the
+  // title), in the frame of sites, at coarser times the options' step,
+  // the ground and the figures kept in kept when given.
+  int reuse(const std::string& antennasPath, const std::vector<SiteAntenna>& antennas,
+            const SiteFrame* sites, const MapOptions& options, std::uint32_t coarser,
+            KeptMap* kept, std::ostream& err);
+
+  // The run into onto, its outputs checked apart from the inputs when
+  // they are files, the summary on out; nothing once cancel is set.
+  // 0, or carte's status with its reason on err.
+  int draw(MapDestination& onto, bool files, const std::atomic<bool>* cancel, std::ostream& out,
+           std::ostream& err);
+
+  // What read read, every antenna (switched off or not), the frame and
+  // the ground taken out for a server to keep; the default zone cut to
+  // the ground, when it was.
+  const std::vector<SiteAntenna>& antennas() const;
+  std::optional<SiteFrame> takeSites();
+  std::optional<Ground> takeGround();
+  const std::optional<CutZone>& cut() const;
+  // The last run's counts.
+  const MapTally& tally() const { return tally_; }
+
+ private:
+  std::string path_;
+  MapOptions options_;
+  std::unique_ptr<MapInputs> inputs_;
+  KeptMap* kept_ = nullptr;
+  MapTally tally_;
+};
+
+// carte: read, run, write.  Status 0; 1 for an input that cannot be read
+// or an output that cannot be written (nothing is then written), a site
+// or a zone's corner outside the DEM; 2 for a zone or step that gives no
+// grid, a mobile height where the model has no value, a site or the zone
+// beyond the frame's range, with its reason on err.
+int drawMap(const std::string& antennasPath, const MapOptions& options, std::ostream& out,
+            std::ostream& err);
+
+// The map of antennas already read, as MapSession::reuse, with each
+// output the options name written to memory, the bytes its file would
+// hold (the KML's name only naming its pictures), with the summary's
+// counts in tally; nothing, once cancel is set, or where drawMap fails.
 std::optional<MapBytes> drawSitesInMemory(const std::string& antennasPath,
                                           const std::vector<SiteAntenna>& antennas,
                                           const SiteFrame* sites, const MapOptions& options,
