@@ -1,5 +1,15 @@
 #include "couverture/serve_command.h"
 
+#include <cstdint>
+#include <iostream>
+
+#include "console/decimal.h"
+#include "couverture/carte_command.h"
+#include "couverture/command_options.h"
+#include "serve/planning.h"
+#include "session/itm_options.h"
+#include "session/terrain_options.h"
+
 namespace liaison {
 
 const char* const kServeHelp =
@@ -18,5 +28,32 @@ const char* const kServeHelp =
     "                     demande ; deygout et itm seulement avec --terrain)\n"
     "Le repere est fixe au depart (--origine, ou la premiere antenne) : la page\n"
     "donne ses sites dans les coordonnees d'ANTENNES.\n";
+
+namespace {
+
+// --port N and --adresse A of serve.
+std::optional<int> serveOptions(const Arguments& a, ServeOptions& serving) {
+  if (a.values.count("--port")) {
+    const std::optional<std::int64_t> n = wholeInteger(a.values.at("--port"));
+    if (!n || *n < 0 || *n > 65535) return usage("--port : nombre de 0 a 65535 attendu", kServeHelp);
+    serving.port = static_cast<int>(*n);
+  }
+  if (a.values.count("--adresse")) serving.address = a.values.at("--adresse");
+  if (serving.address.empty()) return usage("--adresse : adresse vide", kServeHelp);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void writeServeHelp() { std::cout << kServeHelp << kChoicesHelp << kTerrainOptionsHelp << kItmHelp; }
+
+int serveCommand(const std::vector<std::string>& arguments) {
+  std::optional<Arguments> a;
+  ServeOptions serving;
+  if (const std::optional<int> stop = readMapOptions(arguments, true, a, serving.map)) return *stop;
+  if (const std::optional<int> stop = serveOptions(*a, serving)) return *stop;
+  serving.arguments = arguments;
+  return serveMaps(a->positional[0], serving, std::cout, std::cerr);
+}
 
 }  // namespace liaison

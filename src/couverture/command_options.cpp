@@ -1,0 +1,95 @@
+#include "couverture/command_options.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "console/command_line.h"
+#include "console/decimal.h"
+#include "session/itm_options.h"
+#include "session/terrain_options.h"
+
+namespace liaison {
+
+const char* const kChoicesHelp =
+    "  --modele NOM       l'affaiblissement de propagation : espace-libre (par defaut,\n"
+    "                     celui de liaison), hata-urbain, hata-grande-ville,\n"
+    "                     hata-suburbain, hata-rural, cost231, cost231-metropole,\n"
+    "                     deux-rayons ; hauteurs au-dessus du sol z = 0, distance\n"
+    "                     horizontale ; avec --terrain aussi deygout (espace libre et\n"
+    "                     diffraction de Deygout sur le profil) et itm (le modele ITM\n"
+    "                     sur le profil, ses parametres ci-dessous)\n"
+    "  --arriere NOM      la moitie arriere du diagramme vertical est lue : y (par\n"
+    "                     defaut, comme liaison) quand le y du mobile moins celui de\n"
+    "                     l'antenne est negatif ; azimut quand le mobile est a plus de\n"
+    "                     90 degres de l'azimut\n"
+    "Avec un autre modele ou l'autre regle, chaque ligne du CSV finit par deux\n"
+    "colonnes : modele,arriere.\n";
+
+int usage(const std::string& message, const char* help) { return usageError("couverture", message, help); }
+
+// --separateur: ',' or ';'.
+bool separatorOption(const Arguments& a, char& separator, std::string& problem) {
+  const auto found = a.values.find("--separateur");
+  if (found == a.values.end()) return true;
+  if (found->second != "," && found->second != ";") {
+    problem = "--separateur : ',' ou ';' attendu";
+    return false;
+  }
+  separator = found->second[0];
+  return true;
+}
+
+// A float option, read as liaison reads a typed figure.
+bool floatOption(const Arguments& a, const std::string& name, float& value, std::string& problem) {
+  const auto found = a.values.find(name);
+  if (found == a.values.end()) return true;
+  const std::optional<float> parsed = wholeNumber(found->second);
+  if (!parsed) {
+    problem = name + " : nombre attendu, « " + found->second + " » lu";
+    return false;
+  }
+  // 1e39 is stored as infinity.
+  if (!std::isfinite(*parsed)) {
+    problem = name + " : nombre trop grand pour un float (3.4e38 au plus), « " + found->second +
+              " » lu";
+    return false;
+  }
+  value = *parsed;
+  return true;
+}
+
+// A finite double option.
+bool doubleOption(const Arguments& a, const std::string& name, std::optional<double>& value,
+                  std::string& problem) {
+  const auto found = a.values.find(name);
+  if (found == a.values.end()) return true;
+  value = wholeDouble(found->second);
+  if (!value)
+    problem = name + " : nombre attendu, « " + found->second + " » lu";
+  else if (!std::isfinite(*value))
+    problem = name + " : nombre fini attendu, « " + found->second + " » lu";
+  return value && std::isfinite(*value);
+}
+
+// The ITM options, which only --modele itm reads.
+bool itmOption(const Arguments& a, TerrainModel model, itm::Parameters& parameters,
+               std::string& problem) {
+  for (const std::string& name : itmOptionNames())
+    if (a.values.count(name) && model != TerrainModel::Itm) {
+      problem = name + " ne sert qu'avec --modele itm";
+      return false;
+    }
+  if (!itmOptions(a, parameters, problem)) return false;
+  for (const std::string& warning : unreadPercentages(a, parameters))
+    std::cerr << "couverture: avertissement : " << warning << '\n';
+  return true;
+}
+
+// The options of a command with the terrain and ITM options added.
+std::vector<std::string> withGroundOptions(std::vector<std::string> names) {
+  for (const std::string& name : terrainValueOptions()) names.push_back(name);
+  for (const std::string& name : itmOptionNames()) names.push_back(name);
+  return names;
+}
+
+}  // namespace liaison
