@@ -43,7 +43,7 @@ int run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "carte") return wantsHelp(args) ? (writeMapHelp(), 0) : carteCommand(args);
   if (command == "serve") return wantsHelp(args) ? (writeServeHelp(), 0) : serveCommand(args);
   if (command == "profil")
-    return wantsHelp(args) ? (std::cout << profileHelp(), 0) : runProfile(args, std::cout, std::cerr);
+    return wantsHelp(args) ? (std::cout << profileHelp(), 0) : profilCommand(args, std::cout, std::cerr);
   if (command == "itm") return itmCommand(args);
   return usage("commande inconnue : " + command, kHelp);
 }

@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "coverage/ground_link.h"
-#include "outputs/profil_svg.h"
-
 namespace liaison {
 
 // The command's help, with the terrain options.
@@ -18,6 +15,6 @@ const std::string& profileHelp();
 // The whole command from its arguments (after "profil"): the status, 0,
 // 1 for a bad input, 2 for a bad call; nothing written unless every
 // output is whole.
-int runProfile(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int profilCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace liaison
