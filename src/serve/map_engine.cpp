@@ -285,6 +285,66 @@ bool MapEngine::keepGround(std::string& reason) {
   return true;
 }
 
+namespace {
+
+// The page's model over the start's; false, with carte's reason, for one
+// carte refuses.
+bool chooseModel(const std::string& name, const MapOptions& start, MapOptions& options,
+                 std::string& reason) {
+  if (start.visibility) {
+    reason = "--visibilite ne prend pas de --modele";
+    return false;
+  }
+  if (name == "deygout" || name == "itm") {
+    if (!start.terrain.terrain()) {
+      reason = "--modele " + name + " : un modele numerique de terrain --terrain MNT attendu";
+      return false;
+    }
+    options.terrainModel = name == "deygout" ? TerrainModel::Deygout : TerrainModel::Itm;
+    options.choices.model = PathLossModel::FreeSpace;
+    return true;
+  }
+  const std::optional<PathLossModel> model = modelNamed(name);
+  if (!model) {
+    reason = "--modele : modele inconnu « " + name + " »";
+    return false;
+  }
+  options.choices.model = *model;
+  options.terrainModel = TerrainModel::None;
+  return true;
+}
+
+// The sites as an ANTENNES line is checked under the map's model; false,
+// with the reason and the field it is about, for one refused.
+bool sitesChecked(const std::vector<SiteAntenna>& sites, const MapOptions& options,
+                  std::string& reason, std::string& named) {
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    const Antenna& a = sites[i].antenna;
+    if (const auto problem = antennaFiguresProblem(a.azimuth, a.tilt, a.position.z,
+                                                   options.choices.model,
+                                                   terrainHeights(options.terrainModel))) {
+      named = problem->rfind("azimut ", 0) == 0 ? "azimut"
+              : problem->rfind("tilt ", 0) == 0 ? "tilt"
+                                                : "z_site";
+      reason = "antenne " + std::to_string(i + 1) + " : " + *problem;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The figures of the request over the start's.
+void askedFigures(const PlanOptions& asked, MapOptions& options) {
+  if (asked.threshold) options.threshold = *asked.threshold;
+  if (asked.z) options.mobile.z = *asked.z;
+  if (asked.gain) options.mobile.gain = *asked.gain;
+  if (asked.loss) options.mobile.loss = *asked.loss;
+  if (asked.zone) options.zone = *asked.zone;
+  if (asked.step) options.step = *asked.step;
+}
+
+}  // namespace
+
 std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::string& reason,
                                              std::string* field) const {
   std::string unused;
@@ -292,36 +352,9 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
   named.clear();
   const PlanOptions& asked = request.options;
   MapOptions options = options_;
-  if (asked.threshold) options.threshold = *asked.threshold;
-  if (asked.z) options.mobile.z = *asked.z;
-  if (asked.gain) options.mobile.gain = *asked.gain;
-  if (asked.loss) options.mobile.loss = *asked.loss;
-  if (asked.zone) options.zone = *asked.zone;
-  if (asked.step) options.step = *asked.step;
-  if (asked.model) {
-    const std::string& name = *asked.model;
-    named = "modele";
-    if (options_.visibility) {
-      reason = "--visibilite ne prend pas de --modele";
-      return std::nullopt;
-    }
-    if (name == "deygout" || name == "itm") {
-      if (!options_.terrain.terrain()) {
-        reason = "--modele " + name + " : un modele numerique de terrain --terrain MNT attendu";
-        return std::nullopt;
-      }
-      options.terrainModel = name == "deygout" ? TerrainModel::Deygout : TerrainModel::Itm;
-      options.choices.model = PathLossModel::FreeSpace;
-    } else {
-      const std::optional<PathLossModel> model = modelNamed(name);
-      if (!model) {
-        reason = "--modele : modele inconnu « " + name + " »";
-        return std::nullopt;
-      }
-      options.choices.model = *model;
-      options.terrainModel = TerrainModel::None;
-    }
-  }
+  askedFigures(asked, options);
+  named = "modele";
+  if (asked.model && !chooseModel(*asked.model, options_, options, reason)) return std::nullopt;
   if (asked.backHalf) {
     const std::optional<BackHalf> rule = backHalfNamed(*asked.backHalf);
     if (!rule) {
@@ -342,19 +375,7 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
     return std::nullopt;
   }
   if (options.terrainModel == TerrainModel::Itm) options.itm = parameters;
-  // The sites as an ANTENNES line is checked under the map's model.
-  for (std::size_t i = 0; i < request.sites.size(); ++i) {
-    const Antenna& a = request.sites[i].antenna;
-    if (const auto problem = antennaFiguresProblem(a.azimuth, a.tilt, a.position.z,
-                                                   options.choices.model,
-                                                   terrainHeights(options.terrainModel))) {
-      named = problem->rfind("azimut ", 0) == 0 ? "azimut"
-              : problem->rfind("tilt ", 0) == 0 ? "tilt"
-                                                : "z_site";
-      reason = "antenne " + std::to_string(i + 1) + " : " + *problem;
-      return std::nullopt;
-    }
-  }
+  if (!sitesChecked(request.sites, options, reason, named)) return std::nullopt;
   named.clear();
   options.png = "-";  // in memory: any name asks for the PNG
   options.progressOnTerminal = false;
@@ -469,13 +490,61 @@ KeptMap MapEngine::keptMap() {
   return kept;
 }
 
+namespace {
+
+// The members of an object, by name in the order its JSON orders them,
+// each already JSON text, appended in place, its room taken once: the
+// pictures and the line are most of a megabyte, copied once each.
+std::string jsonObject(const std::map<std::string, std::string>& members) {
+  std::size_t room = 2;
+  for (const auto& [name, value] : members) room += name.size() + value.size() + 4;
+  std::string answer;
+  answer.reserve(room);
+  answer += '{';
+  for (const auto& [name, value] : members) {
+    if (answer.size() > 1) answer += ',';
+    answer += jsonText(name);
+    answer += ':';
+    answer += value;
+  }
+  answer += '}';
+  return answer;
+}
+
+std::string gridJson(const Grid& grid) {
+  const Zone edges{grid.zone.xMin, grid.zone.xMin + grid.width * grid.step,
+                   grid.zone.yMax - grid.height * grid.step, grid.zone.yMax};
+  return jsonText({{"zone", {edges.xMin, edges.xMax, edges.yMin, edges.yMax}},
+                   {"largeur", grid.width},
+                   {"hauteur", grid.height},
+                   {"pas", grid.step}});
+}
+
+}  // namespace
+
+std::optional<std::string> MapEngine::keptAnswer(const std::string& body) {
+  std::lock_guard<std::mutex> lock(kept_->mapping);
+  for (const auto& [asked, answer] : kept_->answers)
+    if (asked == body) return answer;
+  return std::nullopt;
+}
+
+std::optional<std::string> MapEngine::relief(const KeptMap& kept) {
+  if (!kept.ground || !kept.grid) return jsonText(nullptr);
+  const FrameBox& box = kept.ground->region.box();
+  if (!kept_->reliefOf || !sameShading(*kept_->reliefOf, box, *kept.grid)) {
+    kept_->reliefOf.reset();
+    const std::optional<std::string> shaded = reliefPng(kept.ground->region, *kept.grid);
+    if (!shaded) return std::nullopt;
+    kept_->relief = base64(*shaded);
+    kept_->reliefOf = {box, *kept.grid};
+  }
+  return base64String(kept_->relief);
+}
+
 PlanAnswer MapEngine::map(const PlanRequest& request, const std::string& body,
                           const std::atomic<bool>& cancel) {
-  {
-    std::lock_guard<std::mutex> lock(kept_->mapping);
-    for (const auto& [asked, answer] : kept_->answers)
-      if (asked == body) return {200, answer};
-  }
+  if (std::optional<std::string> answer = keptAnswer(body)) return {200, std::move(*answer)};
   std::string reason, field;
   std::optional<MapOptions> options = this->options(request, reason, &field);
   if (!options) return {400, refusalJson(reason, field)};
@@ -501,52 +570,18 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::string& body,
   if (!bytes)
     return {kUnprocessable, refusalJson(carteMessage(messages.str()), messageField(messages.str()))};
   tracer.finish();
-  bool relief = false;
-  if (kept.ground && kept.grid) {
-    const FrameBox& box = kept.ground->region.box();
-    if (!kept_->reliefOf || !sameShading(*kept_->reliefOf, box, *kept.grid)) {
-      kept_->reliefOf.reset();
-      const std::optional<std::string> shaded = reliefPng(kept.ground->region, *kept.grid);
-      if (!shaded) return {kUnprocessable, errorJson("relief impossible a ombrer")};
-      kept_->relief = base64(*shaded);
-      kept_->reliefOf = {box, *kept.grid};
-    }
-    relief = true;
-  }
-  const Zone edges{grid->zone.xMin, grid->zone.xMin + grid->width * grid->step,
-                   grid->zone.yMax - grid->height * grid->step, grid->zone.yMax};
-  const auto text = [](const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  };
-  // The answer's members by name, in the order its JSON object orders
-  // them; the pictures and the contour, the bulk of it, written as text.
-  const std::map<std::string, std::string> members{
-      {"png", base64String(base64(bytes->png))},
-      {"relief", relief ? base64String(kept_->relief) : text(nullptr)},
-      {"contour", contourLines(segments, *grid)},
-      {"grille", text({{"zone", {edges.xMin, edges.xMax, edges.yMin, edges.yMax}},
-                       {"largeur", grid->width},
-                       {"hauteur", grid->height},
-                       {"pas", grid->step}})},
-      {"resume", text(summary.str())},
-      {"decompte", text(tallyFields(tally))},
-      {"classes", text(keyJson(options->threshold, options->visibility))},
-      {"commande", text(commandLine(request))},
-      {"avertissements", text(warnings(request, *options, messages.str()))}};
-  // Appended in place, its room taken once: the pictures and the line
-  // are most of a megabyte, copied once each.
-  std::size_t room = 2;
-  for (const auto& [name, value] : members) room += name.size() + value.size() + 4;
-  std::string answer;
-  answer.reserve(room);
-  answer += '{';
-  for (const auto& [name, value] : members) {
-    if (answer.size() > 1) answer += ',';
-    answer += text(name);
-    answer += ':';
-    answer += value;
-  }
-  answer += '}';
+  const std::optional<std::string> shaded = relief(kept);
+  if (!shaded) return {kUnprocessable, errorJson("relief impossible a ombrer")};
+  std::string answer = jsonObject(
+      {{"png", base64String(base64(bytes->png))},
+       {"relief", *shaded},
+       {"contour", contourLines(segments, *grid)},
+       {"grille", gridJson(*grid)},
+       {"resume", jsonText(summary.str())},
+       {"decompte", jsonText(tallyFields(tally))},
+       {"classes", jsonText(keyJson(options->threshold, options->visibility))},
+       {"commande", jsonText(commandLine(request))},
+       {"avertissements", jsonText(warnings(request, *options, messages.str()))}});
   keepAnswer(kept_->answers, body, answer);
   return {200, std::move(answer)};
 }

@@ -82,6 +82,12 @@ class MapEngine {
   std::vector<std::string> warnings(const PlanRequest& request, const MapOptions& options,
                                     const std::string& messages) const;
   KeptMap keptMap();
+  // The answer kept for a request of this body, if any.
+  std::optional<std::string> keptAnswer(const std::string& body);
+  // The relief under kept's last map as the answer's JSON member (null
+  // on the plane), shaded again only when its grid or region changed;
+  // nothing when it cannot be shaded.
+  std::optional<std::string> relief(const KeptMap& kept);
 
   std::string path_;
   MapOptions options_;
