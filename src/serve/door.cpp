@@ -171,118 +171,146 @@ bool Door::working() {
   return !working_.empty();
 }
 
-void Door::run(const std::function<void(const std::shared_ptr<Connection>&)>& work) {
+namespace {
+
+// The door's sockets other than the listener, and one poll's entries: the
+// listener, the arriving, the draining, the watched, in that order.
+struct Sockets {
   std::vector<Arriving> arriving;
   std::vector<Draining> draining;
   std::vector<std::shared_ptr<Connection>> watched;
   std::vector<pollfd> polled;
   char buffer[1 << 14];
+  std::size_t held() const { return arriving.size() + draining.size() + watched.size(); }
+};
+
+// What has come of an arriving connection's bytes; false once it closed.
+bool readArriving(Arriving& a, short events, char* buffer, std::size_t size) {
+  if (!(events & (POLLIN | POLLHUP | POLLERR))) return true;
+  const ssize_t got = recv(a.fd, buffer, size, 0);
+  if (got > 0) {
+    a.bytes.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+  return got < 0 && (errno == EAGAIN || errno == EINTR);
+}
+
+// Each arriving connection read: closed, kept arriving, refused (drained
+// from the next poll on: this one did not see them) or passed, its whole
+// header through the gate, in passed.
+void sortArriving(Sockets& s, std::size_t& at, Clock::time_point now, std::size_t mostBodyBytes,
+                  std::vector<Draining>& refused, std::vector<std::shared_ptr<Connection>>& passed) {
+  std::vector<Arriving> stillArriving;
+  for (Arriving& a : s.arriving) {
+    if (!readArriving(a, s.polled[at++].revents, s.buffer, sizeof s.buffer)) {
+      close(a.fd);
+      continue;
+    }
+    const std::size_t end = a.bytes.find(kHeaderEnd);
+    if (end == std::string::npos || end + kHeaderEnd.size() > kMostHeaderBytes) {
+      if (a.bytes.size() >= kMostHeaderBytes)
+        refuse(refused, a.fd, kHeaderTooLarge, "en-tete trop grand");
+      else if (now >= a.deadline)
+        refuse(refused, a.fd, kTimeout, "en-tete incomplet : delai depasse");
+      else
+        stillArriving.push_back(std::move(a));
+      continue;
+    }
+    const std::string_view all(a.bytes);
+    GateVerdict verdict = gateHeader(all.substr(0, end + kHeaderEnd.size()), mostBodyBytes);
+    if (verdict.status != 0) {
+      refuse(refused, a.fd, verdict.status, verdict.reason);
+      continue;
+    }
+    passed.push_back(std::make_shared<Connection>(
+        a.fd, std::move(verdict.header) + std::string(all.substr(end + kHeaderEnd.size()))));
+  }
+  s.arriving = std::move(stillArriving);
+}
+
+// The draining connections read, each closed once its client closed or
+// its time is up.
+void drainSome(Sockets& s, std::size_t& at, Clock::time_point now) {
+  std::vector<Draining> stillDraining;
+  for (Draining& d : s.draining) {
+    const short events = s.polled[at++].revents;
+    bool open = now < d.deadline;
+    if (open && (events & (POLLIN | POLLHUP | POLLERR))) {
+      const ssize_t got = recv(d.fd, s.buffer, sizeof s.buffer, 0);
+      open = got > 0 || (got < 0 && (errno == EAGAIN || errno == EINTR));
+    }
+    if (open)
+      stillDraining.push_back(d);
+    else
+      close(d.fd);
+  }
+  s.draining = std::move(stillDraining);
+}
+
+// New connections while there is room; resting when the system has no
+// descriptor or memory for more.
+void acceptSome(int listener, Sockets& s, Clock::time_point now, bool& resting) {
+  while (s.held() < kMostConnections) {
+    const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      resting = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
+      return;
+    }
+    // An answer's header and body go out as two writes: not held for
+    // the first one's acknowledgement.
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    s.arriving.push_back({fd, {}, now + kHeaderTime});
+  }
+}
+
+}  // namespace
+
+void Door::run(const std::function<void(const std::shared_ptr<Connection>&)>& work) {
+  Sockets s;
   // Out of file descriptors, the listener is left for a slice rather than
   // polled again at once.
   bool resting = false;
   while (!stop_.load()) {
     {
       std::lock_guard<std::mutex> lock(guard_);
-      for (const int fd : finished_) startDrain(draining, fd);
+      for (const int fd : finished_) startDrain(s.draining, fd);
       finished_.clear();
-      watched.clear();
+      s.watched.clear();
       for (const std::shared_ptr<Connection>& c : working_)
-        if (!c->left.load()) watched.push_back(c);
+        if (!c->left.load()) s.watched.push_back(c);
     }
-    // In order: the listener, the arriving, the draining, the watched.
-    polled.clear();
-    const bool room =
-        !resting && arriving.size() + draining.size() + watched.size() < kMostConnections;
+    s.polled.clear();
+    const bool room = !resting && s.held() < kMostConnections;
     resting = false;
-    polled.push_back({room ? listener_ : -1, POLLIN, 0});
-    for (const Arriving& a : arriving) polled.push_back({a.fd, POLLIN, 0});
-    for (const Draining& d : draining) polled.push_back({d.fd, POLLIN, 0});
-    for (const std::shared_ptr<Connection>& c : watched) polled.push_back({c->fd, POLLRDHUP, 0});
-    if (poll(polled.data(), polled.size(), kSliceMilliseconds) < 0 && errno != EINTR) break;
+    s.polled.push_back({room ? listener_ : -1, POLLIN, 0});
+    for (const Arriving& a : s.arriving) s.polled.push_back({a.fd, POLLIN, 0});
+    for (const Draining& d : s.draining) s.polled.push_back({d.fd, POLLIN, 0});
+    for (const std::shared_ptr<Connection>& c : s.watched) s.polled.push_back({c->fd, POLLRDHUP, 0});
+    if (poll(s.polled.data(), s.polled.size(), kSliceMilliseconds) < 0 && errno != EINTR) break;
     const Clock::time_point now = Clock::now();
-
     std::size_t at = 1;
-    std::vector<Arriving> stillArriving;
-    // Refused now: drained from the next poll on (this one did not see them).
     std::vector<Draining> refused;
-    for (Arriving& a : arriving) {
-      const short events = polled[at++].revents;
-      bool open = true;
-      if (events & (POLLIN | POLLHUP | POLLERR)) {
-        const ssize_t got = recv(a.fd, buffer, sizeof buffer, 0);
-        if (got > 0)
-          a.bytes.append(buffer, static_cast<std::size_t>(got));
-        else if (got == 0 || (errno != EAGAIN && errno != EINTR))
-          open = false;
-      }
-      if (!open) {
-        close(a.fd);
-        continue;
-      }
-      const std::size_t end = a.bytes.find(kHeaderEnd);
-      if (end == std::string::npos || end + kHeaderEnd.size() > kMostHeaderBytes) {
-        if (a.bytes.size() >= kMostHeaderBytes)
-          refuse(refused, a.fd, kHeaderTooLarge, "en-tete trop grand");
-        else if (now >= a.deadline)
-          refuse(refused, a.fd, kTimeout, "en-tete incomplet : delai depasse");
-        else
-          stillArriving.push_back(std::move(a));
-        continue;
-      }
-      const std::string_view all(a.bytes);
-      GateVerdict verdict = gateHeader(all.substr(0, end + kHeaderEnd.size()), mostBodyBytes_);
-      if (verdict.status != 0) {
-        refuse(refused, a.fd, verdict.status, verdict.reason);
-        continue;
-      }
-      auto connection = std::make_shared<Connection>(
-          a.fd, std::move(verdict.header) + std::string(all.substr(end + kHeaderEnd.size())));
+    std::vector<std::shared_ptr<Connection>> passed;
+    sortArriving(s, at, now, mostBodyBytes_, refused, passed);
+    for (const std::shared_ptr<Connection>& connection : passed) {
       {
         std::lock_guard<std::mutex> lock(guard_);
         working_.push_back(connection);
       }
       work(connection);
     }
-    arriving = std::move(stillArriving);
-
-    std::vector<Draining> stillDraining;
-    for (Draining& d : draining) {
-      const short events = polled[at++].revents;
-      bool open = now < d.deadline;
-      if (open && (events & (POLLIN | POLLHUP | POLLERR))) {
-        const ssize_t got = recv(d.fd, buffer, sizeof buffer, 0);
-        open = got > 0 || (got < 0 && (errno == EAGAIN || errno == EINTR));
-      }
-      if (open)
-        stillDraining.push_back(d);
-      else
-        close(d.fd);
-    }
-    draining = std::move(stillDraining);
-    draining.insert(draining.end(), refused.begin(), refused.end());
-
-    for (const std::shared_ptr<Connection>& c : watched)
-      if (polled[at++].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+    drainSome(s, at, now);
+    s.draining.insert(s.draining.end(), refused.begin(), refused.end());
+    for (const std::shared_ptr<Connection>& c : s.watched)
+      if (s.polled[at++].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
         c->left.store(true);
         c->cancel.store(true);
       }
-
-    if (polled[0].revents & POLLIN)
-      while (arriving.size() + draining.size() + watched.size() < kMostConnections) {
-        const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-          resting = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
-          break;
-        }
-        // An answer's header and body go out as two writes: not held for
-        // the first one's acknowledgement.
-        const int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        arriving.push_back({fd, {}, now + kHeaderTime});
-      }
+    if (s.polled[0].revents & POLLIN) acceptSome(listener_, s, now, resting);
   }
-  for (const Arriving& a : arriving) close(a.fd);
-  for (const Draining& d : draining) close(d.fd);
+  for (const Arriving& a : s.arriving) close(a.fd);
+  for (const Draining& d : s.draining) close(d.fd);
   std::lock_guard<std::mutex> lock(guard_);
   for (const std::shared_ptr<Connection>& c : working_) c->cancel.store(true);
 }

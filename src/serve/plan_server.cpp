@@ -169,6 +169,9 @@ struct PlanServer::Impl {
   std::mutex pages;
   std::map<std::string, Connection*> latestMap, latestDownload;
 
+  // The Host, Origin and page guards, and the headers and bodies of
+  // every answer, before and after the routes.
+  void guards();
   void routes();
   void serve(const std::shared_ptr<Connection>& connection);
   void answer(httplib::Response& response, const PlanAnswer& answer) {
@@ -254,7 +257,7 @@ void PlanServer::Impl::serve(const std::shared_ptr<Connection>& connection) {
   door.finished(connection);
 }
 
-void PlanServer::Impl::routes() {
+void PlanServer::Impl::guards() {
   http.set_payload_max_length(kMostBodyBytes);
   http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     if (!hosts.count(request.get_header_value("Host"))) {
@@ -291,6 +294,10 @@ void PlanServer::Impl::routes() {
     for (const AnswerHeader& header : kAnswerHeaders)
       if (!response.has_header(header.name)) response.set_header(header.name, header.value);
   });
+}
+
+void PlanServer::Impl::routes() {
+  guards();
   // Each file of the page at its one path; any other path is a 404.
   for (const PageFile& file : pageFiles())
     http.Get(exactPath(file.path), [file](const httplib::Request&, httplib::Response& response) {

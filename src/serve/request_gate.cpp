@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <optional>
 #include <vector>
 
 namespace liaison {
@@ -45,18 +46,13 @@ GateVerdict refused(int status, std::string reason) {
 
 }  // namespace
 
-GateVerdict gateHeader(std::string_view header, std::size_t mostBodyBytes) {
-  if (header.find('\0') != std::string_view::npos)
-    return refused(kBadRequest, "en-tete invalide : caractere nul");
-  const std::size_t firstEnd = header.find(kLineEnd);
-  if (firstEnd == std::string_view::npos) return refused(kBadRequest, "requete invalide");
-  const std::string_view requestLine = header.substr(0, firstEnd + kLineEnd.size());
-  const std::string_view method = requestLine.substr(0, requestLine.find(' '));
-  if (method != "GET" && method != "HEAD" && method != "POST")
-    return refused(kMethodNotAllowed, "methode non prise en charge (GET, HEAD et POST seulement)");
+namespace {
 
-  std::vector<Field> fields;
-  for (std::size_t at = requestLine.size(); at < header.size();) {
+// The header's fields after its request line, in order; a refusal for a
+// line that is not one.
+std::optional<GateVerdict> readFields(std::string_view header, std::size_t from,
+                                      std::vector<Field>& fields) {
+  for (std::size_t at = from; at < header.size();) {
     const std::size_t end = header.find(kLineEnd, at);
     if (end == std::string_view::npos) return refused(kBadRequest, "en-tete invalide");
     const std::string_view line = header.substr(at, end + kLineEnd.size() - at);
@@ -69,28 +65,36 @@ GateVerdict gateHeader(std::string_view header, std::size_t mostBodyBytes) {
                       trimmed(line.substr(colon + 1, line.size() - colon - 1 - kLineEnd.size())),
                       line});
   }
-  auto count = [&](std::string_view name) {
-    return std::count_if(fields.begin(), fields.end(),
-                         [&](const Field& f) { return sameName(f.name, name); });
-  };
-  auto value = [&](std::string_view name) {
-    for (const Field& f : fields)
-      if (sameName(f.name, name)) return f.value;
-    return std::string_view();
-  };
+  return std::nullopt;
+}
+
+std::ptrdiff_t countOf(const std::vector<Field>& fields, std::string_view name) {
+  return std::count_if(fields.begin(), fields.end(), [&](const Field& f) { return sameName(f.name, name); });
+}
+
+std::string_view valueOf(const std::vector<Field>& fields, std::string_view name) {
+  for (const Field& f : fields)
+    if (sameName(f.name, name)) return f.value;
+  return std::string_view();
+}
+
+// A refusal of the fields that frame the body: doubled, compressed,
+// chunked otherwise than plainly, of no length, or too long.
+std::optional<GateVerdict> framingRefusal(const std::vector<Field>& fields, std::string_view method,
+                                          std::size_t mostBodyBytes) {
   // A second Host or Origin would let a check read one and the answer obey the other.
   for (const char* single : {"Host", "Origin", "Content-Length", "Transfer-Encoding"})
-    if (count(single) > 1)
+    if (countOf(fields, single) > 1)
       return refused(kBadRequest, std::string("en-tete ") + single + " en double");
-  if (count("Content-Encoding") && !sameName(value("Content-Encoding"), "identity"))
+  if (countOf(fields, "Content-Encoding") && !sameName(valueOf(fields, "Content-Encoding"), "identity"))
     return refused(kUnsupportedCoding, "corps compresse refuse : envoyer le corps tel quel");
-  const bool chunked = count("Transfer-Encoding") > 0;
-  if (chunked && !sameName(value("Transfer-Encoding"), "chunked"))
+  const bool chunked = countOf(fields, "Transfer-Encoding") > 0;
+  if (chunked && !sameName(valueOf(fields, "Transfer-Encoding"), "chunked"))
     return refused(kBadRequest, "Transfer-Encoding : seul chunked est pris");
-  if (count("Content-Length")) {
+  if (countOf(fields, "Content-Length")) {
     // Both would let two readers of the request see two different bodies.
     if (chunked) return refused(kBadRequest, "Content-Length et Transfer-Encoding ensemble");
-    const std::string_view text = value("Content-Length");
+    const std::string_view text = valueOf(fields, "Content-Length");
     std::size_t length = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
     if (error == std::errc::result_out_of_range)
@@ -101,7 +105,23 @@ GateVerdict gateHeader(std::string_view header, std::size_t mostBodyBytes) {
   } else if (method == "POST" && !chunked) {
     return refused(kLengthRequired, "longueur du corps attendue (Content-Length)");
   }
+  return std::nullopt;
+}
 
+}  // namespace
+
+GateVerdict gateHeader(std::string_view header, std::size_t mostBodyBytes) {
+  if (header.find('\0') != std::string_view::npos)
+    return refused(kBadRequest, "en-tete invalide : caractere nul");
+  const std::size_t firstEnd = header.find(kLineEnd);
+  if (firstEnd == std::string_view::npos) return refused(kBadRequest, "requete invalide");
+  const std::string_view requestLine = header.substr(0, firstEnd + kLineEnd.size());
+  const std::string_view method = requestLine.substr(0, requestLine.find(' '));
+  if (method != "GET" && method != "HEAD" && method != "POST")
+    return refused(kMethodNotAllowed, "methode non prise en charge (GET, HEAD et POST seulement)");
+  std::vector<Field> fields;
+  if (std::optional<GateVerdict> refusal = readFields(header, requestLine.size(), fields)) return *refusal;
+  if (std::optional<GateVerdict> refusal = framingRefusal(fields, method, mostBodyBytes)) return *refusal;
   GateVerdict verdict;
   verdict.header = requestLine;
   // The page's files are sent whole: no part of one, and no answer built of many.
