@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "coverage/classes.h"
 #include "couverture/carte_command.h"
 #include "couverture/itm_options.h"
@@ -315,7 +316,7 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
     } else {
       const std::optional<PathLossModel> model = modelNamed(name);
       if (!model) {
-        reason = "--modele : modele inconnu « " + name + " »";
+        reason = "--modele : modele inconnu " + guillemets(name);
         return std::nullopt;
       }
       options.choices.model = *model;
@@ -326,7 +327,7 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
     const std::optional<BackHalf> rule = backHalfNamed(*asked.backHalf);
     if (!rule) {
       named = "arriere";
-      reason = "--arriere : y ou azimut attendu, « " + *asked.backHalf + " » lu";
+      reason = "--arriere : y ou azimut attendu, " + guillemets(*asked.backHalf) + " lu";
       return std::nullopt;
     }
     options.choices.backHalf = *rule;
@@ -367,7 +368,7 @@ std::optional<Arguments> MapEngine::itmArguments(const PlanRequest& request,
   const std::vector<std::string>& itmNames = itmOptionNames();
   for (const auto& [name, value] : request.options.itm) {
     if (std::find(itmNames.begin(), itmNames.end(), "--" + name) == itmNames.end()) {
-      reason = "options, itm : champ inconnu « " + name + " »";
+      reason = "options, itm : champ inconnu " + guillemets(name);
       return std::nullopt;
     }
     itm.values["--" + name] = value;
