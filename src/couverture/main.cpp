@@ -10,6 +10,7 @@
 
 #include "console/decimal.h"
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "couverture/carte.h"
 #include "sites/coordinates_text.h"
 #include "coverage/ground_link.h"
@@ -30,6 +31,7 @@ namespace {
 
 using liaison::Arguments;
 using liaison::choicesOption;
+using liaison::guillemets;
 using liaison::parse;
 using liaison::wantsHelp;
 
@@ -145,13 +147,13 @@ bool floatOption(const Arguments& a, const std::string& name, float& value, std:
   if (found == a.values.end()) return true;
   const std::optional<float> parsed = liaison::wholeNumber(found->second);
   if (!parsed) {
-    problem = name + " : nombre attendu, « " + found->second + " » lu";
+    problem = name + " : nombre attendu, " + guillemets(found->second) + " lu";
     return false;
   }
   // 1e39 is stored as infinity.
   if (!std::isfinite(*parsed)) {
-    problem = name + " : nombre trop grand pour un float (3.4e38 au plus), « " + found->second +
-              " » lu";
+    problem = name + " : nombre trop grand pour un float (3.4e38 au plus), " +
+              guillemets(found->second) + " lu";
     return false;
   }
   value = *parsed;
@@ -164,9 +166,9 @@ bool doubleOption(const Arguments& a, const std::string& name, std::optional<dou
   if (found == a.values.end()) return true;
   value = liaison::wholeDouble(found->second);
   if (!value)
-    problem = name + " : nombre attendu, « " + found->second + " » lu";
+    problem = name + " : nombre attendu, " + guillemets(found->second) + " lu";
   else if (!std::isfinite(*value))
-    problem = name + " : nombre fini attendu, « " + found->second + " » lu";
+    problem = name + " : nombre fini attendu, " + guillemets(found->second) + " lu";
   return value && std::isfinite(*value);
 }
 
@@ -200,16 +202,17 @@ void warnUnplaced(const std::vector<bool>& unplaced, const std::vector<liaison::
   const auto n = static_cast<std::uint64_t>(std::count(unplaced.begin(), unplaced.end(), true));
   const liaison::SiteSource& source = sources[static_cast<std::size_t>(first - unplaced.begin())];
   std::cerr << "couverture: avertissement : " << liaison::counted(n, "mobile", "mobiles") << ' '
-            << (dem ? "hors du MNT « " + dem->name() + " » ou " : std::string()) << "a plus de "
+            << (dem ? "hors du MNT " + guillemets(dem->name()) + " ou " : std::string())
+            << "a plus de "
             << liaison::format("%g", liaison::kFrameRangeKm) << " km de l'origine du repere ("
-            << (n == 1 ? "" : "le premier : ") << source.where << ", « " << source.typed
-            << " ») : " << (n == 1 ? "ses lignes sont indefinies" : "leurs lignes sont indefinies");
+            << (n == 1 ? "" : "le premier : ") << source.where << ", " << guillemets(source.typed)
+            << ") : " << (n == 1 ? "ses lignes sont indefinies" : "leurs lignes sont indefinies");
   // Swapped, the first would have had a place.
-  std::string unused;
-  if (source.swapped && liaison::withinFrameRange(*source.swapped, "", unused) &&
-      (!dem || !dem->outsideEach(*frame, {*source.swapped}).front()))
-    std::cerr << liaison::kSwappedHint;
-  std::cerr << '\n';
+  std::cerr << liaison::swappedHint(source.swapped, [&](liaison::FramePoint point) {
+    std::string unused;
+    return liaison::withinFrameRange(point, "", unused) &&
+           (!dem || !dem->outsideEach(*frame, {point}).front());
+  }) << '\n';
 }
 
 // What points reads, from its command line to its ground, in the order
@@ -261,7 +264,8 @@ std::optional<int> readPointsOptions(const std::vector<std::string>& arguments, 
   if (a.values.count("--mobile")) {
     run.typedMobile = liaison::readMobileOption(a.values.at("--mobile"));
     if (!run.typedMobile)
-      return usage("--mobile : X,Y,Z attendu, « " + a.values.at("--mobile") + " » lu", kPointsHelp);
+      return usage("--mobile : X,Y,Z attendu, " + guillemets(a.values.at("--mobile")) + " lu",
+                   kPointsHelp);
   }
   return std::nullopt;
 }
@@ -299,8 +303,9 @@ std::optional<int> readPointsMobiles(PointsRun& run) {
         converting ? (*converting)(typedMobile.x, typedMobile.y, run.problem)
                    : liaison::FramePoint{typedMobile.x, typedMobile.y};
     if (!at)
-      return usage("--mobile : " + run.problem + ", « " + liaison::shownText(text) + " » lu" +
-                       (converting->longitudeFirst(typedMobile.x, typedMobile.y) ? liaison::kSwappedHint : ""),
+      return usage("--mobile : " + run.problem + ", " + guillemets(liaison::shownText(text)) +
+                       " lu" +
+                       liaison::swappedHint(converting->swapped(typedMobile.x, typedMobile.y)),
                    kPointsHelp);
     liaison::Mobile mobile;
     mobile.set(liaison::Vector3(static_cast<float>(at->x), static_cast<float>(at->y),
@@ -308,7 +313,8 @@ std::optional<int> readPointsMobiles(PointsRun& run) {
                run.defaults.gain, run.defaults.loss);
     run.mobiles.push_back(mobile);
     run.sources.push_back({"--mobile", liaison::shownText(text),
-                           converting ? converting->swapped(typedMobile.x, typedMobile.y) : std::nullopt});
+                           converting ? converting->swapped(typedMobile.x, typedMobile.y)
+                                      : liaison::SwappedPair{}});
   } else {
     const std::string mobilesPath = run.a->positional.size() == 2 ? run.a->positional[1] : "-";
     liaison::StandardInput standardInput;
@@ -393,9 +399,9 @@ std::optional<int> zoneOption(const Arguments& a, liaison::MapOptions& options, 
       const std::optional<double> value =
           comma == std::string::npos ? std::nullopt : liaison::wholeDouble(text.substr(at, comma - at));
       if (!value || (k == 3 && text.find(',', at) != std::string::npos))
-        return usage("--zone : XMIN,XMAX,YMIN,YMAX attendu, « " + text + " » lu", help);
+        return usage("--zone : XMIN,XMAX,YMIN,YMAX attendu, " + guillemets(text) + " lu", help);
       if (!std::isfinite(*value))
-        return usage("--zone : nombres finis attendus, « " + text + " » lu", help);
+        return usage("--zone : nombres finis attendus, " + guillemets(text) + " lu", help);
       bounds[k] = *value;
       at = comma + 1;
     }

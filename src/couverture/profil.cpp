@@ -9,6 +9,7 @@
 #include "console/command_line.h"
 #include "console/decimal.h"
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "couverture/arguments.h"
 #include "couverture/itm_options.h"
 #include "couverture/points.h"
@@ -108,7 +109,8 @@ std::optional<int> readCall(const std::vector<std::string>& arguments, ProfileCa
   if (!a->values.count("-o")) return usage("une sortie -o PROFIL.svg attendue");
   if (!a->values.count("--mobile")) return usage("un mobile --mobile X,Y,Z attendu");
   const std::optional<TypedMobile> typedMobile = readMobileOption(a->values.at("--mobile"));
-  if (!typedMobile) return usage("--mobile : X,Y,Z attendu, « " + a->values.at("--mobile") + " » lu");
+  if (!typedMobile)
+    return usage("--mobile : X,Y,Z attendu, " + guillemets(a->values.at("--mobile")) + " lu");
   if (!readTerrainOptions(*a, dems, call.terrain, problem) || !readModel(*a, call, problem))
     return usage(problem);
   if (a->values.count("--antenne")) {
@@ -183,10 +185,10 @@ std::optional<int> readSites(const ProfileCall& call, SiteFrame& sites, PathRequ
   const TypedMobile& typed = call.mobile;
   std::string problem;
   const std::optional<FramePoint> mobilePoint = sites(typed.x, typed.y, problem);
-  if (!mobilePoint)
-    return usage("--mobile : " + problem + ", « " + shownText(call.mobileText) + " » lu" +
-                 (sites.longitudeFirst(typed.x, typed.y) ? kSwappedHint : ""));
   mobileSource = SiteSource{"--mobile", shownText(call.mobileText), sites.swapped(typed.x, typed.y)};
+  if (!mobilePoint)
+    return usage("--mobile : " + problem + ", " + guillemets(mobileSource.typed) + " lu" +
+                 swappedHint(mobileSource.swapped));
   request.mobile.set(Vector3(static_cast<float>(mobilePoint->x), static_cast<float>(mobilePoint->y),
                              static_cast<float>(typed.z)),
                      0, 0);
@@ -200,7 +202,7 @@ void sayFailure(const PathFailure& failure, const Ground& ground, std::ostream& 
     err << "couverture: --pas-profil : " << failure.problem << '\n';
     return;
   }
-  err << "couverture: MNT « " << ground.dem.name() << " » : le trajet passe par un vide a "
+  err << "couverture: MNT " << guillemets(ground.dem.name()) << " : le trajet passe par un vide a "
       << format("%.3f", failure.voidAtM / kMetresPerKm) << " km de l'antenne : profil indefini\n";
 }
 
