@@ -22,6 +22,7 @@ constexpr double kRegionMarginKm = 0.001;
 
 FramePoint at(const Vector3& position) { return {double{position.x}, double{position.y}}; }
 
+// The test of withinRange, for the swapped pair's point.
 bool inFrameRange(FramePoint point) {
   std::string unused;
   return withinFrameRange(point, "", unused);
@@ -118,8 +119,8 @@ std::optional<TerrainRegion> loadRegion(const Dem& dem, const Frame& frame, Fram
       (*left)[i] = true;
     } else {
       err << "couverture: " << sitePlace(site) << "MNT " << guillemets(dem.name()) << " : "
-          << site.name
-          << " (" << (site.source ? guillemets(site.source->typed) + " : " : std::string())
+          << site.name << " ("
+          << (site.source ? guillemets(site.source->typed) + " : " : std::string())
           << format("%g", site.point.x) << ", " << format("%g", site.point.y)
           << " km) est hors de son etendue";
       if (site.source)
