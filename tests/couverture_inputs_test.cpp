@@ -13,9 +13,11 @@
 
 #include "antenna/pattern_file.h"
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "console/arguments.h"
 #include "sites/inputs.h"
 #include "sites/message_text.h"
+#include "sites/site_frame.h"
 #include "sites/validity.h"
 #include "link/link_budget.h"
 #include "pattern_generator.h"
@@ -301,6 +303,67 @@ TEST(MessageText, OneInTheSingular) {
   EXPECT_EQ(counted(0, "ligne indefinie", "lignes indefinies"), "0 lignes indefinies");
   EXPECT_EQ(counted(1, "ligne indefinie", "lignes indefinies"), "1 ligne indefinie");
   EXPECT_EQ(counted(2, "ligne indefinie", "lignes indefinies"), "2 lignes indefinies");
+}
+
+TEST(MessageText, FrenchQuotesAroundTheTextAsItIs) {
+  struct Case {
+    std::string text, quoted;
+  };
+  const Case cases[] = {
+      {"", "\xc2\xab  \xc2\xbb"},
+      {"sites.txt", "\xc2\xab sites.txt \xc2\xbb"},
+      // Not shownText's: a name given on the command line is shown whole.
+      {"a\tb" + std::string(50, 'z'), "\xc2\xab a\tb" + std::string(50, 'z') + " \xc2\xbb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(guillemets(c.text), c.quoted);
+    EXPECT_EQ("lu " + guillemets(c.text), "lu " + c.quoted);
+  }
+}
+
+TEST(SwappedHint, AskedWhereTheOtherOrderWouldHaveAPlace) {
+  const std::string hint = " ; latitude et longitude inversees ?";
+  const PlaceTest inRange = [](FramePoint point) {
+    std::string unused;
+    return withinFrameRange(point, "", unused);
+  };
+  const PlaceTest never = [](FramePoint) { return false; };
+  struct Case {
+    SiteCoordinates coordinates;
+    bool origin;  // at 45.5 N 5.5 E; without one, no frame before a first site
+    double x, y;
+    const PlaceTest* failed;  // none: the pair did not convert
+    bool asked;
+  };
+  const Case cases[] = {
+      // Not converted: asked of a longitude typed first, y a latitude.
+      {SiteCoordinates::Geographic, true, 100, 45, nullptr, true},
+      {SiteCoordinates::Geographic, false, -120, -30, nullptr, true},
+      {SiteCoordinates::Geographic, true, 180, 90, nullptr, true},
+      {SiteCoordinates::Geographic, true, 90, 45, nullptr, false},    // x a latitude
+      {SiteCoordinates::Geographic, true, 181, 45, nullptr, false},   // x no longitude
+      {SiteCoordinates::Geographic, true, 100, 95, nullptr, false},   // y no latitude
+      {SiteCoordinates::Frame, true, 100, 45, nullptr, false},        // frame km
+      // Out of range: asked where (y, x) lies within it (45.5 N 5.45 E,
+      // 4 km from the origin), not where it does not (5.45 N 45.5 E).
+      {SiteCoordinates::Geographic, true, 5.45, 45.5, &inRange, true},
+      {SiteCoordinates::Geographic, true, 45.5, 5.45, &inRange, false},
+      {SiteCoordinates::Geographic, true, 5.45, 45.5, &never, false},
+      {SiteCoordinates::Geographic, false, 5.45, 45.5, &inRange, false},  // no frame yet
+      {SiteCoordinates::Frame, true, 5.45, 45.5, &inRange, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
+    std::string problem;
+    const std::optional<SiteFrame> sites = SiteFrame::create(
+        c.coordinates, "", c.origin ? std::optional<GeoPoint>(GeoPoint{45.5, 5.5}) : std::nullopt,
+        problem);
+    ASSERT_TRUE(sites) << problem;
+    const SwappedPair pair = sites->swapped(c.x, c.y);
+    EXPECT_EQ(std::string(c.failed ? swappedHint(pair, *c.failed) : swappedHint(pair)),
+              c.asked ? hint : "");
+  }
 }
 
 TEST_F(InputLines, AFieldOfGarbageIsShownSafely) {

@@ -221,6 +221,18 @@ def site_errors(cv, ridge, ridge_site, swapped, off_tile, path, write):
         (["profil", ridge_site, "--geo", "--terrain", ridge, "--mobile", "195.6,45.5,0.002", "-o",
           path("e.svg")], 2,
          "couverture: --mobile : latitude 195.6 hors de [-90, 90], « 195.6,45.5,0.002 » lu", "lu"),
+        # profil's mobile and points' typed longitude first; points' mobile
+        # beyond 300 km whose swapped pair lies within: asked too.
+        (["profil", ridge_site, "--geo", "--terrain", ridge, "--mobile", "95.6,45.5,0.002", "-o",
+          path("e.svg")], 2, "couverture: --mobile : latitude 95.6 hors de [-90, 90], "
+         "« 95.6,45.5,0.002 » lu ; latitude et longitude inversees ?", "inversees ?"),
+        (["points", ridge_site, "--geo", "--mobile", "95.6,45.5,0.002"], 2,
+         "couverture: --mobile : latitude 95.6 hors de [-90, 90], « 95.6,45.5,0.002 » lu"
+         " ; latitude et longitude inversees ?", "inversees ?"),
+        (["points", ridge_site, "--geo", "--origine", "45.5,5.5", "--mobile", "5.6,45.5,0.002"], 0,
+         "couverture: avertissement : 1 mobile a plus de 300 km de l'origine du repere (--mobile, "
+         "« 5.6,45.5,0.002 ») : ses lignes sont indefinies ; latitude et longitude inversees ?",
+         "inversees ?"),
     ]:
         result = cv(*args)
         message = result.stderr.decode().splitlines()[0] if result.stderr else ""

@@ -9,6 +9,7 @@
 #include "antennes/pattern_source.h"
 #include "console/decimal.h"
 #include "console/format.h"
+#include "console/guillemets.h"
 
 namespace liaison {
 
@@ -50,8 +51,8 @@ std::string pairProblem(std::string_view text, int angle) {
   const bool two = scanFloat(text, at, first) && (skipSpace(text, at), scanFloat(text, at, second));
   skipSpace(text, at);
   if (!two || at != text.size())
-    return "paire « " + std::to_string(angle) + " attenuation » attendue, « " +
-           std::string(text) + " » lu";
+    return "paire " + guillemets(std::to_string(angle) + " attenuation") + " attendue, " +
+           guillemets(text) + " lu";
   if (first != static_cast<float>(angle))
     return "angle " + std::to_string(angle) + " attendu en tete de paire, " + shortest(first) +
            " lu";
@@ -146,7 +147,7 @@ int checkPatternFile(const std::string& given, std::ostream& out, std::ostream& 
       continue;
     }
     if (k == kGainLine && !gainLine(text)) {
-      finding("ligne « GAIN = nombre » attendue, « " + text + " » lu");
+      finding("ligne « GAIN = nombre » attendue, " + guillemets(text) + " lu");
     } else if (k == kHorizontalHeading && bytes != kHorizontalHeadingBytes) {
       finding("en-tete horizontal de " + counted(bytes, "octet", "octets") +
               " fin de ligne comprise : " +

@@ -12,6 +12,7 @@
 #include "antennes/pattern_source.h"
 #include "console/command_line.h"
 #include "console/decimal.h"
+#include "console/guillemets.h"
 #include "platform/output_file.h"
 #include "platform/output_plan.h"
 
@@ -116,7 +117,8 @@ std::optional<Problem> parse(const std::string& path, MakerAntenna& antenna) {
         if (part == Part::Done || (!horizontal && table == nullptr))
           return Problem{line, "« HORIZONTAL 360 » attendu avant « VERTICAL 360 »"};
         if (items.size() != 2 || items[1] != "360")
-          return Problem{line, "« " + key + " 360 » attendu, « " + trim(text) + " » lu"};
+          return Problem{line, guillemets(key + " 360") + " attendu, " + guillemets(trim(text)) +
+                                   " lu"};
         part = horizontal ? Part::Horizontal : Part::Vertical;
         table = horizontal ? &antenna.horizontal : &antenna.vertical;
         entry = 0;
@@ -127,7 +129,7 @@ std::optional<Problem> parse(const std::string& path, MakerAntenna& antenna) {
       const std::string value = trim(text.substr(text.find(items[0]) + items[0].size()));
       auto numeric = [&](std::string& into) -> std::optional<Problem> {
         if (items.size() < 2 || !numberWord(items[1]))
-          return Problem{line, key + " : nombre attendu, « " + value + " » lu"};
+          return Problem{line, key + " : nombre attendu, " + guillemets(value) + " lu"};
         into = items[1];
         return std::nullopt;
       };
@@ -146,7 +148,8 @@ std::optional<Problem> parse(const std::string& path, MakerAntenna& antenna) {
         const float gain = parsed.value_or(NAN);
         const std::string unit = items.size() >= 3 ? upper(items[2]) : "DBD";
         if (!std::isfinite(gain) || items.size() > 3 || (unit != "DBD" && unit != "DBI"))
-          return Problem{line, "GAIN : nombre suivi de dBd ou dBi attendu, « " + value + " » lu"};
+          return Problem{line, "GAIN : nombre suivi de dBd ou dBi attendu, " + guillemets(value) +
+                                   " lu"};
         antenna.converted = unit == "DBD";
         antenna.gainAsGiven = items[1] + (antenna.converted ? " dBd" : " dBi");
         antenna.gainDbi = antenna.converted ? static_cast<float>(double{gain} + kDipoleGain) : gain;
@@ -157,14 +160,16 @@ std::optional<Problem> parse(const std::string& path, MakerAntenna& antenna) {
     }
     // A line of a table: "angle attenuation", the angles 0 to 359 in order.
     if (items.size() != 2)
-      return Problem{line, "« " + std::to_string(entry) + " attenuation » attendu, « " +
-                               trim(text) + " » lu"};
+      return Problem{line, guillemets(std::to_string(entry) + " attenuation") + " attendu, " +
+                               guillemets(trim(text)) + " lu"};
     const std::optional<float> angle = numberWord(items[0]);
     if (!angle || *angle != static_cast<float>(entry))
-      return Problem{line, "angle " + std::to_string(entry) + " attendu, « " + items[0] + " » lu"};
+      return Problem{line, "angle " + std::to_string(entry) + " attendu, " + guillemets(items[0]) +
+                               " lu"};
     const std::optional<float> attenuation = numberWord(items[1]);
     if (!attenuation || !(*attenuation >= 0) || *attenuation > 1e6f)
-      return Problem{line, "attenuation en dB (nombre positif) attendue, « " + items[1] + " » lu"};
+      return Problem{line, "attenuation en dB (nombre positif) attendue, " +
+                               guillemets(items[1]) + " lu"};
     (*table)[static_cast<std::size_t>(entry)] = *attenuation;
     if (++entry == layout::kEntries) part = part == Part::Vertical ? Part::Done : Part::Header;
   }

@@ -1,6 +1,7 @@
 #include "console/arguments.h"
 
 #include "console/decimal.h"
+#include "console/guillemets.h"
 
 namespace liaison {
 
@@ -55,8 +56,8 @@ std::optional<std::string> splitList(const std::vector<std::string>& args, std::
       have += itemsOf(args[i]);
     }
     if (i == next) return std::nullopt;
-    return name + " : " + list.form + " attendu en un seul argument, sans blanc, « " + words +
-           " » lu";
+    return name + " : " + list.form + " attendu en un seul argument, sans blanc, " +
+           guillemets(words) + " lu";
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "console/decimal.h"
+#include "console/guillemets.h"
 #include "couverture/command_options.h"
 #include "couverture/serve_command.h"
 #include "ground/ground_library.h"
@@ -60,9 +61,9 @@ std::optional<int> zoneOption(const Arguments& a, MapOptions& options, const cha
       const std::optional<double> value =
           comma == std::string::npos ? std::nullopt : wholeDouble(text.substr(at, comma - at));
       if (!value || (k == 3 && text.find(',', at) != std::string::npos))
-        return usage("--zone : XMIN,XMAX,YMIN,YMAX attendu, « " + text + " » lu", help);
+        return usage("--zone : XMIN,XMAX,YMIN,YMAX attendu, " + guillemets(text) + " lu", help);
       if (!std::isfinite(*value))
-        return usage("--zone : nombres finis attendus, « " + text + " » lu", help);
+        return usage("--zone : nombres finis attendus, " + guillemets(text) + " lu", help);
       bounds[k] = *value;
       at = comma + 1;
     }

@@ -5,6 +5,7 @@
 
 #include "console/command_line.h"
 #include "console/decimal.h"
+#include "console/guillemets.h"
 #include "session/itm_options.h"
 #include "session/terrain_options.h"
 
@@ -45,13 +46,13 @@ bool floatOption(const Arguments& a, const std::string& name, float& value, std:
   if (found == a.values.end()) return true;
   const std::optional<float> parsed = wholeNumber(found->second);
   if (!parsed) {
-    problem = name + " : nombre attendu, « " + found->second + " » lu";
+    problem = name + " : nombre attendu, " + guillemets(found->second) + " lu";
     return false;
   }
   // 1e39 is stored as infinity.
   if (!std::isfinite(*parsed)) {
-    problem = name + " : nombre trop grand pour un float (3.4e38 au plus), « " + found->second +
-              " » lu";
+    problem = name + " : nombre trop grand pour un float (3.4e38 au plus), " +
+              guillemets(found->second) + " lu";
     return false;
   }
   value = *parsed;
@@ -65,9 +66,9 @@ bool doubleOption(const Arguments& a, const std::string& name, std::optional<dou
   if (found == a.values.end()) return true;
   value = wholeDouble(found->second);
   if (!value)
-    problem = name + " : nombre attendu, « " + found->second + " » lu";
+    problem = name + " : nombre attendu, " + guillemets(found->second) + " lu";
   else if (!std::isfinite(*value))
-    problem = name + " : nombre fini attendu, « " + found->second + " » lu";
+    problem = name + " : nombre fini attendu, " + guillemets(found->second) + " lu";
   return value && std::isfinite(*value);
 }
 

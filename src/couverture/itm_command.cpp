@@ -9,6 +9,7 @@
 #include "console/command_line.h"
 #include "console/decimal.h"
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "console/arguments.h"
 #include "session/itm_options.h"
 #include "itm/itm.h"
@@ -49,7 +50,7 @@ bool heightOption(const Arguments& a, const char* name, double low, double high,
   const std::optional<double> parsed = wholeDouble(a.values.at(name));
   if (!parsed || !(*parsed >= low && *parsed <= high)) {
     problem = std::string(name) + " : " + shortestDouble(low) + " a " + shortestDouble(high) + " " + unit +
-              " attendu, « " + a.values.at(name) + " » lu";
+              " attendu, " + guillemets(a.values.at(name)) + " lu";
     return false;
   }
   value = *parsed;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "console/arguments.h"
+#include "console/guillemets.h"
 #include "couverture/command_options.h"
 #include "session/itm_options.h"
 #include "session/points_run.h"
@@ -69,7 +70,7 @@ std::optional<int> readPointsOptions(const std::vector<std::string>& arguments, 
     call.mobileText = a.values.at("--mobile");
     call.typedMobile = readMobileOption(call.mobileText);
     if (!call.typedMobile)
-      return usage("--mobile : X,Y,Z attendu, « " + call.mobileText + " » lu", kPointsHelp);
+      return usage("--mobile : X,Y,Z attendu, " + guillemets(call.mobileText) + " lu", kPointsHelp);
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "console/arguments.h"
 #include "console/command_line.h"
 #include "console/decimal.h"
+#include "console/guillemets.h"
 #include "session/itm_options.h"
 #include "session/profile_run.h"
 #include "session/terrain_options.h"
@@ -72,7 +73,8 @@ std::optional<int> readCall(const std::vector<std::string>& arguments, ProfileCa
   if (!a->values.count("-o")) return usage("une sortie -o PROFIL.svg attendue");
   if (!a->values.count("--mobile")) return usage("un mobile --mobile X,Y,Z attendu");
   const std::optional<TypedMobile> typedMobile = readMobileOption(a->values.at("--mobile"));
-  if (!typedMobile) return usage("--mobile : X,Y,Z attendu, « " + a->values.at("--mobile") + " » lu");
+  if (!typedMobile)
+    return usage("--mobile : X,Y,Z attendu, " + guillemets(a->values.at("--mobile")) + " lu");
   if (!readTerrainOptions(*a, dems, call.terrain, problem) || !readModel(*a, call, problem))
     return usage(problem);
   if (a->values.count("--antenne")) {

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "sites/message_text.h"
 
 namespace liaison {
@@ -20,6 +21,12 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double kRegionMarginKm = 0.001;
 
 FramePoint at(const Vector3& position) { return {double{position.x}, double{position.y}}; }
+
+// The test of withinRange, for the swapped pair's point.
+bool inFrameRange(FramePoint point) {
+  std::string unused;
+  return withinFrameRange(point, "", unused);
+}
 
 void undefine(GroundPair& pair, PairUndefined why) {
   pair.budget.propagation = kNaN;
@@ -52,16 +59,15 @@ std::string sitePlace(const NamedPoint& site) {
 }
 
 std::string siteText(const NamedPoint& site) {
-  return site.source ? site.name + " (« " + site.source->typed + " »)" : site.name;
+  return site.source ? site.name + " (" + guillemets(site.source->typed) + ")" : site.name;
 }
 
 bool withinRange(const std::vector<NamedPoint>& sites, std::ostream& err) {
-  std::string problem, unused;
+  std::string problem;
   for (const NamedPoint& site : sites)
     if (!withinFrameRange(site.point, siteText(site), problem)) {
       err << "couverture: " << sitePlace(site) << problem;
-      if (site.source && site.source->swapped && withinFrameRange(*site.source->swapped, "", unused))
-        err << kSwappedHint;
+      if (site.source) err << swappedHint(site.source->swapped, inFrameRange);
       err << '\n';
       return false;
     }
@@ -112,13 +118,15 @@ std::optional<TerrainRegion> loadRegion(const Dem& dem, const Frame& frame, Fram
     } else if (left && site.mayLeave) {
       (*left)[i] = true;
     } else {
-      err << "couverture: " << sitePlace(site) << "MNT « " << dem.name() << " » : " << site.name
-          << " (" << (site.source ? "« " + site.source->typed + " » : " : std::string())
+      err << "couverture: " << sitePlace(site) << "MNT " << guillemets(dem.name()) << " : "
+          << site.name << " ("
+          << (site.source ? guillemets(site.source->typed) + " : " : std::string())
           << format("%g", site.point.x) << ", " << format("%g", site.point.y)
           << " km) est hors de son etendue";
-      if (site.source && site.source->swapped &&
-          !dem.outsideEach(frame, {*site.source->swapped}, toDem.get()).front())
-        err << kSwappedHint;
+      if (site.source)
+        err << swappedHint(site.source->swapped, [&](FramePoint point) {
+          return !dem.outsideEach(frame, {point}, toDem.get()).front();
+        });
       err << '\n';
       return std::nullopt;
     }

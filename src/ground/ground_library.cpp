@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "console/guillemets.h"
 #include "ground/stamp.h"
 
 namespace liaison {
@@ -38,9 +39,9 @@ Opened openAt(const std::string& path) {
   const char* stamp = nullptr;
   const GroundTable* table = reinterpret_cast<GroundEntry>(entry)(&stamp);
   if (!stamp || std::strcmp(stamp, LIAISON_GROUND_STAMP) != 0)
-    return {nullptr, what + "d'une autre construction que le programme (« " +
-                         std::string(stamp ? stamp : "") + " », « " LIAISON_GROUND_STAMP
-                         " » attendu)"};
+    return {nullptr, what + "d'une autre construction que le programme (" +
+                         guillemets(stamp ? stamp : "") + ", " + guillemets(LIAISON_GROUND_STAMP) +
+                         " attendu)"};
   return {table, ""};
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "console/guillemets.h"
 #include "platform/file_identity.h"
 
 namespace liaison {
@@ -38,8 +39,6 @@ bool same(const Place& a, const Place& b) {
   return a.folder && b.folder && *a.folder == *b.folder && a.name == b.name;
 }
 
-std::string quoted(const std::string& text) { return "« " + text + " »"; }
-
 }  // namespace
 
 std::optional<std::string> OutputPlan::clash() const {
@@ -50,19 +49,19 @@ std::optional<std::string> OutputPlan::clash() const {
   std::vector<Place> outputs;
   for (const Output& output : outputs_) {
     const Place here = place(output.path);
-    const std::string named = output.option + " " + quoted(output.path);
+    const std::string named = output.option + " " + guillemets(output.path);
     for (std::size_t i = 0; i < inputs.size(); ++i)
       if (same(here, inputs[i]))
-        return named + " : c'est le fichier lu " + quoted(inputs_[i]) + ", rien n'est ecrit";
+        return named + " : c'est le fichier lu " + guillemets(inputs_[i]) + ", rien n'est ecrit";
     const std::optional<FileIdentity> folder = folderOf(output.path);
     for (std::size_t i = 0; i < folders.size(); ++i)
       if (folder && folders[i] && *folder == *folders[i])
         return named + " : dans le dossier de " + folders_[i].option + " " +
-               quoted(folders_[i].path) + ", dont chaque fichier est lu, rien n'est ecrit";
+               guillemets(folders_[i].path) + ", dont chaque fichier est lu, rien n'est ecrit";
     for (std::size_t i = 0; i < outputs.size(); ++i)
       if (same(here, outputs[i]))
         return named + " : meme fichier que " + outputs_[i].option + " " +
-               quoted(outputs_[i].path) + ", rien n'est ecrit";
+               guillemets(outputs_[i].path) + ", rien n'est ecrit";
     outputs.push_back(here);
   }
   return std::nullopt;

@@ -152,7 +152,7 @@ std::optional<std::string> profileSvg(CellFrames& f, const SiteAntenna& site, st
   path.site = site;
   path.mobile.set(mobile.position, 0, 0);
   const std::string name = "antenne " + std::to_string(row + 1);
-  const SiteSource mobileSource{"--mobile", typed, std::nullopt};
+  const SiteSource mobileSource{"--mobile", typed, SwappedPair{}};
   const std::vector<NamedPoint> named = {
       {"le site de l'" + name, {site.antenna.position.x, site.antenna.position.y}, &site.source},
       {"le mobile", {mobile.position.x, mobile.position.y}, &mobileSource}};

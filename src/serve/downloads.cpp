@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "console/guillemets.h"
 #include "serve/answer_json.h"
 #include "serve/map_engine.h"
 #include "outputs/kml.h"
@@ -102,8 +103,8 @@ PlanAnswer Downloads::download(const PlanRequest& request, const std::atomic<boo
   std::string reason;
   const DownloadFormat* format = downloadFormat(request.format);
   if (!format)
-    return {400, refusalJson("format « " + request.format +
-                                 " » inconnu (antennes, svg, png, csv, geotiff ou kmz)",
+    return {400, refusalJson("format " + guillemets(request.format) +
+                                 " inconnu (antennes, svg, png, csv, geotiff ou kmz)",
                              "format")};
   const std::string name = std::filesystem::path(path_).filename().string();
   if (format->extension[0] == '\0') {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "coverage/classes.h"
 #include "serve/carte_command_line.h"
 #include "session/itm_options.h"
@@ -306,7 +307,7 @@ bool chooseModel(const std::string& name, const MapOptions& start, MapOptions& o
   }
   const std::optional<PathLossModel> model = modelNamed(name);
   if (!model) {
-    reason = "--modele : modele inconnu « " + name + " »";
+    reason = "--modele : modele inconnu " + guillemets(name);
     return false;
   }
   options.choices.model = *model;
@@ -359,7 +360,7 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
     const std::optional<BackHalf> rule = backHalfNamed(*asked.backHalf);
     if (!rule) {
       named = "arriere";
-      reason = "--arriere : y ou azimut attendu, « " + *asked.backHalf + " » lu";
+      reason = "--arriere : y ou azimut attendu, " + guillemets(*asked.backHalf) + " lu";
       return std::nullopt;
     }
     options.choices.backHalf = *rule;
@@ -388,7 +389,7 @@ std::optional<Arguments> MapEngine::itmArguments(const PlanRequest& request,
   const std::vector<std::string>& itmNames = itmOptionNames();
   for (const auto& [name, value] : request.options.itm) {
     if (std::find(itmNames.begin(), itmNames.end(), "--" + name) == itmNames.end()) {
-      reason = "options, itm : champ inconnu « " + name + " »";
+      reason = "options, itm : champ inconnu " + guillemets(name);
       return std::nullopt;
     }
     itm.values["--" + name] = value;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "sites/antennes_text.h"
 #include "sites/validity.h"
 
@@ -41,7 +42,7 @@ void knownFields(const Json& object, const std::vector<std::string>& names, cons
   for (const auto& [key, value] : object.items()) {
     bool known = false;
     for (const std::string& name : names) known = known || key == name;
-    if (!known) throw Refused{what + " : champ inconnu « " + key + " »"};
+    if (!known) throw Refused{what + " : champ inconnu " + guillemets(key)};
   }
 }
 
@@ -69,7 +70,7 @@ std::int64_t integerField(const Json& value, const std::string& what) {
 const Json& required(const Json& object, const char* name, const std::string& what) {
   const auto found = object.find(name);
   if (found == object.end())
-    throw Refused{what + " : champ « " + name + " » attendu",
+    throw Refused{what + " : champ " + guillemets(name) + " attendu",
                   what.rfind("antenne ", 0) == 0 ? fieldOf(what + ", " + name) : ""};
   return *found;
 }
@@ -97,13 +98,13 @@ Vector3 position(const Json& fields, float z, const std::string& what, const Pla
   std::lock_guard<std::mutex> lock(*context.converting);
   std::string problem;
   const std::optional<FramePoint> point = (*context.sites)(x, y, problem);
+  source.swapped = context.sites->swapped(x, y);
   if (!point)
-    throw Refused{what + " : " + problem + ", « " + source.typed + " » lu" +
-                  (context.sites->longitudeFirst(x, y) ? kSwappedHint : ""), "x"};
+    throw Refused{what + " : " + problem + ", " + guillemets(source.typed) + " lu" +
+                  swappedHint(source.swapped), "x"};
   const auto frameX = static_cast<float>(point->x), frameY = static_cast<float>(point->y);
   if (!std::isfinite(frameX) || !std::isfinite(frameY))
     throw Refused{what + " : position : nombre trop grand pour un float (3.4e38 au plus)", "x"};
-  source.swapped = context.sites->swapped(x, y);
   return Vector3(frameX, frameY, z);
 }
 
@@ -217,7 +218,7 @@ PlanRequest plan(const Json& body, const PlanContext& context, PlanAsk ask) {
   if (body.contains("options")) request.options = options(body["options"]);
   const auto only = [&](const char* name, PlanAsk asking) -> const Json* {
     if (ask != asking && body.contains(name))
-      throw Refused{std::string("requete : champ inconnu « ") + name + " »"};
+      throw Refused{"requete : champ inconnu " + guillemets(name)};
     if (ask == asking && asking != PlanAsk::Map) return &required(body, name, "requete");
     return body.contains(name) ? &body[name] : nullptr;
   };
@@ -252,7 +253,7 @@ bool PatternShelf::open(const std::vector<SiteAntenna>& sites, std::string& reas
     std::string opened;
     std::optional<PatternFile> file = openPatternFile(s.patternFile, opened);
     if (!file) {
-      reason = "fichier de diagrammes « " + s.patternFile + " » illisible";
+      reason = "fichier de diagrammes " + guillemets(s.patternFile) + " illisible";
       return false;
     }
     const std::int64_t count = file->countAntennas();
@@ -266,17 +267,18 @@ bool PatternShelf::read(const std::string& name, std::int64_t n, Antenna& antenn
   std::lock_guard<std::mutex> lock(reading_);
   const auto found = files_.find(name);
   if (found == files_.end()) {
-    reason = "fichier de diagrammes « " + name + " » inconnu (ceux d'ANTENNES seulement)";
+    reason = "fichier de diagrammes " + guillemets(name) + " inconnu (ceux d'ANTENNES seulement)";
     return false;
   }
   Counted& counted = found->second;
   if (n < 1 || n > counted.count) {
     reason = "numero " + std::to_string(n) + " hors de 1 a " + std::to_string(counted.count) +
-             " (« " + name + " »)";
+             " (" + guillemets(name) + ")";
     return false;
   }
   if (counted.file.blockLines(n) < static_cast<std::uint64_t>(PatternFile::kLinesPerBlock)) {
-    reason = "le bloc de l'antenne " + std::to_string(n) + " de « " + name + " » est incomplet";
+    reason = "le bloc de l'antenne " + std::to_string(n) + " de " + guillemets(name) +
+             " est incomplet";
     return false;
   }
   counted.file.readBlock(n, antenna);

@@ -7,6 +7,7 @@
 #include "console/decimal.h"
 
 #include "console/format.h"
+#include "console/guillemets.h"
 
 namespace liaison {
 
@@ -24,7 +25,7 @@ bool number(const Arguments& a, const char* name, double& value, std::string& pr
   if (found == a.values.end()) return true;
   const std::optional<double> parsed = wholeDouble(found->second);
   if (!parsed || !std::isfinite(*parsed)) {
-    problem = std::string(name) + " : nombre attendu, « " + found->second + " » lu";
+    problem = std::string(name) + " : nombre attendu, " + guillemets(found->second) + " lu";
     return false;
   }
   value = *parsed;
@@ -42,7 +43,8 @@ bool within(const char* name, double value, double low, double high, const char*
 bool percent(const Arguments& a, const char* name, double& value, std::string& problem) {
   if (!number(a, name, value, problem)) return false;
   if (value > 0 && value < 100) return true;
-  problem = std::string(name) + " : pourcentage strictement entre 0 et 100 attendu, « " + a.values.at(name) + " » lu";
+  problem = std::string(name) + " : pourcentage strictement entre 0 et 100 attendu, " +
+            guillemets(a.values.at(name)) + " lu";
   return false;
 }
 
@@ -102,7 +104,7 @@ bool climateOption(const Arguments& a, itm::Parameters& p, std::string& problem)
     for (int i = 0; i < 7; ++i)
       if (text == kClimates[i] || text == std::to_string(i + 1)) climate = i + 1;
     if (!climate) {
-      problem = "--climat : 1 a 7 ou un nom de climat attendu, « " + text + " » lu";
+      problem = "--climat : 1 a 7 ou un nom de climat attendu, " + guillemets(text) + " lu";
       return false;
     }
     p.climate = *climate;
@@ -116,7 +118,7 @@ bool polarizationOption(const Arguments& a, itm::Parameters& p, std::string& pro
     if (text == "verticale") p.polarization = itm::Polarization::Vertical;
     else if (text == "horizontale") p.polarization = itm::Polarization::Horizontal;
     else {
-      problem = "--polarisation : verticale ou horizontale attendu, « " + text + " » lu";
+      problem = "--polarisation : verticale ou horizontale attendu, " + guillemets(text) + " lu";
       return false;
     }
   }
@@ -128,7 +130,7 @@ bool variabilityOption(const Arguments& a, itm::Parameters& p, std::string& prob
     const std::string& text = a.values.at("--variabilite");
     const std::optional<std::int64_t> mode = wholeInteger(text);
     if (!mode || *mode < 0 || *mode > 33 || *mode % 10 > 3) {
-      problem = "--variabilite : 0-3, 10-13, 20-23 ou 30-33 attendu, « " + text + " » lu";
+      problem = "--variabilite : 0-3, 10-13, 20-23 ou 30-33 attendu, " + guillemets(text) + " lu";
       return false;
     }
     p.variability = static_cast<int>(*mode);

@@ -9,6 +9,7 @@
 
 #include "console/command_line.h"
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "session/zone_on_ground.h"
 #include "outputs/aeqd_corners.h"
 #include "sites/coordinates_text.h"
@@ -82,8 +83,8 @@ int cutToGround(const MapOptions& options, MapInputs& inputs, const Dem& dem,
   const std::optional<std::vector<double>> read = commaSeparatedNumbers(zoneText, 4);
   if (!read) return 0;
   const Zone shown{(*read)[0], (*read)[1], (*read)[2], (*read)[3]};
-  err << "couverture: la zone par defaut sort du MNT « " << dem.name()
-      << " » : coupee a --zone " << zoneText << " --pas " << shortestDouble(step) << " (km)\n";
+  err << "couverture: la zone par defaut sort du MNT " << guillemets(dem.name())
+      << " : coupee a --zone " << zoneText << " --pas " << shortestDouble(step) << " (km)\n";
   inputs.cut = CutZone{shown, step};
   return gridOf(shown, step, inputs, err);
 }

@@ -7,6 +7,7 @@
 
 #include "console/command_line.h"
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "coverage/ground_link.h"
 #include "ground/ground_library.h"
 #include "platform/standard_input.h"
@@ -43,16 +44,16 @@ void warnUnplaced(const std::vector<bool>& unplaced, const std::vector<SiteSourc
   const auto n = static_cast<std::uint64_t>(std::count(unplaced.begin(), unplaced.end(), true));
   const SiteSource& source = sources[static_cast<std::size_t>(first - unplaced.begin())];
   err << "couverture: avertissement : " << counted(n, "mobile", "mobiles") << ' '
-            << (dem ? "hors du MNT « " + dem->name() + " » ou " : std::string()) << "a plus de "
+            << (dem ? "hors du MNT " + guillemets(dem->name()) + " ou " : std::string())
+            << "a plus de "
             << format("%g", kFrameRangeKm) << " km de l'origine du repere ("
-            << (n == 1 ? "" : "le premier : ") << source.where << ", « " << source.typed
-            << " ») : " << (n == 1 ? "ses lignes sont indefinies" : "leurs lignes sont indefinies");
+            << (n == 1 ? "" : "le premier : ") << source.where << ", " << guillemets(source.typed)
+            << ") : " << (n == 1 ? "ses lignes sont indefinies" : "leurs lignes sont indefinies");
   // Swapped, the first would have had a place.
-  std::string unused;
-  if (source.swapped && withinFrameRange(*source.swapped, "", unused) &&
-      (!dem || !dem->outsideEach(*frame, {*source.swapped}).front()))
-    err << kSwappedHint;
-  err << '\n';
+  err << swappedHint(source.swapped, [&](FramePoint point) {
+    std::string unused;
+    return withinFrameRange(point, "", unused) && (!dem || !dem->outsideEach(*frame, {point}).front());
+  }) << '\n';
 }
 
 // The frame of the sites and the antennas; the status points stops
@@ -88,8 +89,8 @@ std::optional<int> readPointsMobiles(PointsRun& run, std::ostream& err) {
         converting ? (*converting)(typedMobile.x, typedMobile.y, run.problem)
                    : FramePoint{typedMobile.x, typedMobile.y};
     if (!at) {
-      run.problem = "--mobile : " + run.problem + ", « " + shownText(text) + " » lu" +
-                    (converting->longitudeFirst(typedMobile.x, typedMobile.y) ? kSwappedHint : "");
+      run.problem = "--mobile : " + run.problem + ", " + guillemets(shownText(text)) + " lu" +
+                    swappedHint(converting->swapped(typedMobile.x, typedMobile.y));
       return kCallFault;
     }
     Mobile mobile;
@@ -98,7 +99,7 @@ std::optional<int> readPointsMobiles(PointsRun& run, std::ostream& err) {
                run.call.defaults.gain, run.call.defaults.loss);
     run.mobiles.push_back(mobile);
     run.sources.push_back({"--mobile", shownText(text),
-                           converting ? converting->swapped(typedMobile.x, typedMobile.y) : std::nullopt});
+                           converting ? converting->swapped(typedMobile.x, typedMobile.y) : SwappedPair{}});
   } else {
     const std::string& mobilesPath = run.call.mobilesPath;
     StandardInput standardInput;

@@ -8,6 +8,7 @@
 
 #include "console/command_line.h"
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "coverage/path_report.h"
 #include "ground/ground_library.h"
 #include "outputs/profil_csv.h"
@@ -94,10 +95,10 @@ std::optional<int> readSites(const ProfileCall& call, SiteFrame& sites, PathRequ
   const TypedMobile& typed = call.mobile;
   std::string problem;
   const std::optional<FramePoint> mobilePoint = sites(typed.x, typed.y, problem);
-  if (!mobilePoint)
-    return fault(call, "--mobile : " + problem + ", « " + shownText(call.mobileText) + " » lu" +
-                           (sites.longitudeFirst(typed.x, typed.y) ? kSwappedHint : ""));
   mobileSource = SiteSource{"--mobile", shownText(call.mobileText), sites.swapped(typed.x, typed.y)};
+  if (!mobilePoint)
+    return fault(call, "--mobile : " + problem + ", " + guillemets(mobileSource.typed) + " lu" +
+                           swappedHint(mobileSource.swapped));
   request.mobile.set(Vector3(static_cast<float>(mobilePoint->x), static_cast<float>(mobilePoint->y),
                              static_cast<float>(typed.z)),
                      0, 0);
@@ -111,7 +112,7 @@ void sayFailure(const PathFailure& failure, const Ground& ground, std::ostream& 
     err << "couverture: --pas-profil : " << failure.problem << '\n';
     return;
   }
-  err << "couverture: MNT « " << ground.dem.name() << " » : le trajet passe par un vide a "
+  err << "couverture: MNT " << guillemets(ground.dem.name()) << " : le trajet passe par un vide a "
       << format("%.3f", failure.voidAtM / kMetresPerKm) << " km de l'antenne : profil indefini\n";
 }
 

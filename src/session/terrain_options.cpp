@@ -5,6 +5,7 @@
 
 #include "console/command_line.h"
 #include "console/decimal.h"
+#include "console/guillemets.h"
 #include "session/points.h"
 #include "sites/coordinates_text.h"
 
@@ -59,7 +60,7 @@ bool readTerrainOptions(const Arguments& a, std::vector<std::string> dems,
   if (a.values.count("--origine")) {
     options.origin = readOriginOption(a.values.at("--origine"));
     if (!options.origin) {
-      problem = "--origine : LAT,LON attendu, « " + a.values.at("--origine") + " » lu";
+      problem = "--origine : LAT,LON attendu, " + guillemets(a.values.at("--origine")) + " lu";
       return false;
     }
   }
@@ -76,7 +77,7 @@ bool readTerrainOptions(const Arguments& a, std::vector<std::string> dems,
     const std::optional<double> value = wholeDouble(a.values.at("--k"));
     // Below 0.1 the effective earth is a ball a few hundred km round.
     if (!value || !(*value >= 0.1 && *value <= 1e6)) {
-      problem = "--k : nombre de 0.1 a 1000000 attendu, « " + a.values.at("--k") + " » lu";
+      problem = "--k : nombre de 0.1 a 1000000 attendu, " + guillemets(a.values.at("--k")) + " lu";
       return false;
     }
     options.k = *value;
@@ -85,8 +86,8 @@ bool readTerrainOptions(const Arguments& a, std::vector<std::string> dems,
     options.profileStepM = wholeDouble(a.values.at("--pas-profil"));
     if (!options.profileStepM || !(*options.profileStepM > 0) ||
         !std::isfinite(*options.profileStepM)) {
-      problem = "--pas-profil : nombre de metres positif attendu, « " +
-                a.values.at("--pas-profil") + " » lu";
+      problem = "--pas-profil : nombre de metres positif attendu, " +
+                guillemets(a.values.at("--pas-profil")) + " lu";
       return false;
     }
   }
@@ -106,7 +107,7 @@ bool choicesOption(const Arguments& a, BudgetChoices& choices, std::string& prob
   } else if (a.values.count("--modele")) {
     const std::optional<PathLossModel> model = modelNamed(a.values.at("--modele"));
     if (!model) {
-      problem = "--modele : modele inconnu « " + a.values.at("--modele") + " »";
+      problem = "--modele : modele inconnu " + guillemets(a.values.at("--modele"));
       return false;
     }
     choices.model = *model;
@@ -114,7 +115,7 @@ bool choicesOption(const Arguments& a, BudgetChoices& choices, std::string& prob
   if (a.values.count("--arriere")) {
     const std::optional<BackHalf> rule = backHalfNamed(a.values.at("--arriere"));
     if (!rule) {
-      problem = "--arriere : y ou azimut attendu, « " + a.values.at("--arriere") + " » lu";
+      problem = "--arriere : y ou azimut attendu, " + guillemets(a.values.at("--arriere")) + " lu";
       return false;
     }
     choices.backHalf = *rule;

@@ -6,6 +6,7 @@
 
 #include "antenna/text_file.h"
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "sites/line_fields.h"
 
 namespace liaison {
@@ -95,8 +96,8 @@ std::optional<std::string> antennesText(const std::vector<SiteAntenna>& sites,
   for (std::size_t k = 0; k < sites.size(); ++k) {
     const SiteAntenna& site = sites[k];
     if (!holds(site.patternTyped, sep)) {
-      problem = "nom de fichier de diagrammes « " + site.patternTyped +
-                " » impossible a ecrire dans ANTENNES";
+      problem = "nom de fichier de diagrammes " + guillemets(site.patternTyped) +
+                " impossible a ecrire dans ANTENNES";
       return std::nullopt;
     }
     const Antenna& a = site.antenna;

@@ -11,6 +11,7 @@
 #include "console/command_line.h"
 #include "console/decimal.h"
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "sites/line_fields.h"
 #include "sites/message_text.h"
 #include "sites/validity.h"
@@ -20,9 +21,6 @@ namespace liaison {
 namespace {
 
 constexpr std::size_t kLongestLine = 4096;  // characters of an input line
-
-// Bytes of the file between French quotes.
-std::string guillemets(std::string_view text) { return "« " + shownText(text) + " »"; }
 
 // The file and line of an input, for its messages.
 class Where {
@@ -67,11 +65,13 @@ bool forEachLine(TextReader& reader, Where& where, Take take) {
 bool number(const Where& where, std::string_view field, FieldRule rule, const char* what,
             float& value) {
   const std::optional<double> parsed = fieldNumber(field, rule);
-  if (!parsed) return where.fail(std::string(what) + " : nombre attendu, " + guillemets(field) + " lu");
+  if (!parsed)
+    return where.fail(std::string(what) + " : nombre attendu, " + guillemets(shownText(field)) +
+                      " lu");
   const auto stored = static_cast<float>(*parsed);
   if (!std::isfinite(stored))
     return where.fail(std::string(what) + " : nombre trop grand pour un float (3.4e38 au plus), " +
-                      guillemets(field) + " lu");
+                      guillemets(shownText(field)) + " lu");
   value = stored;
   return true;
 }
@@ -98,20 +98,20 @@ bool position(const Where& where, const std::vector<std::string_view>& fields, F
     return true;
   }
   const std::optional<double> first = fieldNumber(fields[0], rule);
-  if (!first) return where.fail("x : nombre attendu, " + guillemets(fields[0]) + " lu");
+  if (!first) return where.fail("x : nombre attendu, " + guillemets(shownText(fields[0])) + " lu");
   const std::optional<double> second = fieldNumber(fields[1], rule);
-  if (!second) return where.fail("y : nombre attendu, " + guillemets(fields[1]) + " lu");
+  if (!second) return where.fail("y : nombre attendu, " + guillemets(shownText(fields[1])) + " lu");
   std::string problem;
   const std::optional<FramePoint> point = (*sites)(*first, *second, problem);
+  source.swapped = sites->swapped(*first, *second);
   if (!point)
-    return where.fail(problem + ", « " + source.typed + " » lu" +
-                      (sites->longitudeFirst(*first, *second) ? kSwappedHint : ""));
+    return where.fail(problem + ", " + guillemets(source.typed) + " lu" +
+                      swappedHint(source.swapped));
   x = static_cast<float>(point->x);
   y = static_cast<float>(point->y);
   // Frame km typed with an origin may not fit a float.
   if (!std::isfinite(x) || !std::isfinite(y))
     return where.fail("position : nombre trop grand pour un float (3.4e38 au plus)");
-  source.swapped = sites->swapped(*first, *second);
   source.givenX = *first;
   source.givenY = *second;
   return true;
@@ -156,7 +156,9 @@ bool antennaLine(const Where& where, const std::vector<std::string_view>& fields
   if (const auto problem = antennaFiguresProblem(line.azimuth, line.tilt, line.z, model, heights))
     return where.fail(*problem);
   const std::optional<std::int64_t> n = wholeInteger(fields[9]);
-  if (!n) return where.fail("numero : nombre entier attendu, " + guillemets(fields[9]) + " lu");
+  if (!n)
+    return where.fail("numero : nombre entier attendu, " + guillemets(shownText(fields[9])) +
+                      " lu");
   line.number = *n;
   return true;
 }
@@ -170,9 +172,9 @@ CountedFile* patternsOf(const Where& where, PatternFiles& files, std::string_vie
   // The name for messages: its part from the file shown safely, the
   // folder of ANTENNES as given.
   const std::size_t fromLine = given.size() >= field.size() ? given.size() - field.size() : 0;
-  const auto quoted = [&](const std::string& file) {
-    return "« " + file.substr(0, fromLine) + shownText(std::string_view(file).substr(fromLine)) +
-           " »";
+  const auto shownName = [&](const std::string& file) {
+    return guillemets(file.substr(0, fromLine) +
+                      shownText(std::string_view(file).substr(fromLine)));
   };
   const auto fail = [&](const std::string& message) -> CountedFile* {
     where.fail(message);
@@ -183,7 +185,7 @@ CountedFile* patternsOf(const Where& where, PatternFiles& files, std::string_vie
     std::string opened;
     std::optional<PatternFile> file = openPatternFile(given, opened);
     if (!file)
-      return fail("fichier de diagrammes " + quoted(opened) +
+      return fail("fichier de diagrammes " + shownName(opened) +
                   " introuvable ou illisible (fichier ordinaire attendu)");
     if (!files.byName.count(opened)) {
       const std::int64_t count = file->countAntennas();
@@ -194,15 +196,15 @@ CountedFile* patternsOf(const Where& where, PatternFiles& files, std::string_vie
   name = known->second;
   CountedFile& patterns = files.byName.at(name);
   if (patterns.count == 0)
-    return fail("le fichier " + quoted(name) + " ne contient aucune antenne");
+    return fail("le fichier " + shownName(name) + " ne contient aucune antenne");
   if (n < 1 || n > patterns.count)
     return fail("numero " + std::to_string(n) + " hors de 1 a " + std::to_string(patterns.count) +
-                " (" + quoted(name) + ")");
+                " (" + shownName(name) + ")");
   // A block cut short would be read with its missing fields as they
   // were: attenuations of 0 dB, a gain of 0.
   const std::uint64_t lines = patterns.file.blockLines(n);
   if (lines < static_cast<std::uint64_t>(PatternFile::kLinesPerBlock))
-    return fail("le bloc de l'antenne " + std::to_string(n) + " de " + quoted(name) +
+    return fail("le bloc de l'antenne " + std::to_string(n) + " de " + shownName(name) +
                 " s'arrete apres " + counted(lines, "ligne", "lignes") + " sur " +
                 std::to_string(PatternFile::kLinesPerBlock) + " : il y manque " +
                 blockShortfall(lines));

@@ -22,7 +22,7 @@ namespace liaison {
 struct SiteSource {
   std::string where;  // "sites.txt:3", "entree standard:2", "--mobile"
   std::string typed;  // its x and y as typed, through shownText
-  std::optional<FramePoint> swapped;  // SiteFrame::swapped of them
+  SwappedPair swapped;  // SiteFrame::swapped of them, for swappedHint
   // x and y as read, in the sites' own coordinates (latitude and
   // longitude, a CRS's, or frame km), before the frame's conversion.
   double givenX = 0, givenY = 0;

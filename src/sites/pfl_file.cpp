@@ -7,6 +7,7 @@
 #include "console/command_line.h"
 #include "console/decimal.h"
 #include "console/format.h"
+#include "console/guillemets.h"
 #include "sites/message_text.h"
 #include "platform/raw_file.h"
 
@@ -34,11 +35,14 @@ std::optional<std::string> takeNumber(PflProfile& profile, std::size_t count, do
                                       std::string_view word) {
   if (count == 0) {
     if (value != std::floor(value) || value < 2 || value > kMostIntervals)
-      return "nombre d'intervalles np entier de 2 a 10000000 attendu, « " + shownText(word) + " » lu";
+      return "nombre d'intervalles np entier de 2 a 10000000 attendu, " +
+             guillemets(shownText(word)) + " lu";
     profile.intervals = static_cast<std::size_t>(value);
     profile.heights.reserve(profile.intervals + 1);
   } else if (count == 1) {
-    if (!(value > 0)) return "longueur xi des intervalles positive attendue (m), « " + shownText(word) + " » lu";
+    if (!(value > 0))
+      return "longueur xi des intervalles positive attendue (m), " + guillemets(shownText(word)) +
+             " lu";
     profile.spacing = value;
   } else {
     if (profile.heights.size() == profile.intervals + 1)
@@ -83,7 +87,7 @@ std::optional<PflProfile> parseProfile(std::string_view text, const std::string&
     const std::string_view word(text.data() + at, end - at);
     const std::optional<double> value = wholeDouble(word);
     if (!value || !std::isfinite(*value))
-      return fail("nombre attendu, « " + shownText(word) + " » lu");
+      return fail("nombre attendu, " + guillemets(shownText(word)) + " lu");
     if (const std::optional<std::string> problem = takeNumber(profile, count, *value, word))
       return fail(*problem);
     ++count;

@@ -6,6 +6,22 @@
 
 namespace liaison {
 
+namespace {
+
+// What a message on a site adds where its latitude and longitude look
+// swapped.
+constexpr const char* kSwappedHint = " ; latitude et longitude inversees ?";
+
+// A latitude's and a longitude's ranges, degrees.
+constexpr double kLatitudeRange = 90;
+constexpr double kLongitudeRange = 180;
+
+}  // namespace
+
+const char* swappedHint(const SwappedPair& pair, const PlaceTest& passes) {
+  if (!passes) return pair.longitudeFirst ? kSwappedHint : "";
+  return pair.point && passes(*pair.point) ? kSwappedHint : "";
+}
 
 std::optional<SiteFrame> SiteFrame::create(SiteCoordinates coordinates, const std::string& crs,
                                            std::optional<GeoPoint> origin, std::string& problem) {
@@ -39,15 +55,14 @@ bool SiteFrame::centreOn(GeoPoint origin, std::string& problem) {
   return true;
 }
 
-bool SiteFrame::longitudeFirst(double x, double y) const {
-  return coordinates_ == SiteCoordinates::Geographic && std::fabs(x) > 90 && std::fabs(x) <= 180 &&
-         std::fabs(y) <= 90;
-}
-
-std::optional<FramePoint> SiteFrame::swapped(double x, double y) const {
-  if (coordinates_ != SiteCoordinates::Geographic || !frame_) return std::nullopt;
+SwappedPair SiteFrame::swapped(double x, double y) const {
+  SwappedPair pair;
+  if (coordinates_ != SiteCoordinates::Geographic) return pair;
+  pair.longitudeFirst = std::fabs(x) > kLatitudeRange && std::fabs(x) <= kLongitudeRange &&
+                        std::fabs(y) <= kLatitudeRange;
   std::string unused;
-  return frame_->fromGeographic({y, x}, unused);
+  if (frame_) pair.point = frame_->fromGeographic({y, x}, unused);
+  return pair;
 }
 
 std::optional<FramePoint> SiteFrame::operator()(double x, double y, std::string& problem) {

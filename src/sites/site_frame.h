@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,9 +15,27 @@ namespace liaison {
 
 enum class SiteCoordinates { Frame, Geographic, Crs };
 
-// What a message on a site adds where its latitude and longitude look
-// swapped.
-inline constexpr const char* kSwappedHint = " ; latitude et longitude inversees ?";
+// A site's pair read the other way round, for a message on the site to ask
+// whether its latitude and longitude were swapped.
+struct SwappedPair {
+  // Under --geo, x beyond a latitude's range and within a longitude's, y
+  // a latitude: a longitude typed first.
+  bool longitudeFirst = false;
+  // Under --geo, once the frame is made, the frame point of (y, x).
+  std::optional<FramePoint> point;
+};
+
+// Whether a frame point passes a test of a site's place (within the
+// frame's range, on the DEM).
+using PlaceTest = std::function<bool(FramePoint)>;
+
+// What a message on a site whose place failed adds: " ; latitude et
+// longitude inversees ?" where the pair looks swapped, "" otherwise.
+// Without a test, the pair did not convert into the frame: it looks
+// swapped where it reads as a longitude typed first.  With one, its frame
+// point failed that test: it looks swapped where the swapped pair's point
+// passes it.
+const char* swappedHint(const SwappedPair& pair, const PlaceTest& passes = nullptr);
 
 class SiteFrame {
  public:
@@ -37,13 +56,9 @@ class SiteFrame {
   // on the earth, or where the point has no image.
   std::optional<std::array<double, 2>> given(FramePoint point) const;
 
-  // Where the pair would lie with latitude and longitude swapped, for a
-  // message to ask whether they were: under --geo, once the frame is made,
-  // the frame point of (y, x); nothing otherwise.
-  std::optional<FramePoint> swapped(double x, double y) const;
-  // Whether, under --geo, the pair reads as a longitude typed first: x
-  // beyond a latitude's range and within a longitude's, y a latitude.
-  bool longitudeFirst(double x, double y) const;
+  // The pair read the other way round, for swappedHint: nothing known
+  // but under --geo.
+  SwappedPair swapped(double x, double y) const;
 
   SiteCoordinates coordinates() const { return coordinates_; }
   // The frame, once made (after the first site when no origin was given).

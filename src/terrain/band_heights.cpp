@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "console/format.h"
+#include "console/guillemets.h"
 
 namespace liaison {
 
@@ -75,7 +76,7 @@ double BandHeights::metres(double value) const {
 
 std::string BandHeights::scaleText() const {
   return "echelle " + format("%g", scale) + ", decalage " + format("%g", offset) + ", " +
-         (unit.empty() ? std::string("sans unite") : "unite « " + unit + " »");
+         (unit.empty() ? std::string("sans unite") : "unite " + guillemets(unit));
 }
 
 std::optional<BandHeights> bandHeights(void* bandHandle, const std::string& path,
@@ -92,15 +93,15 @@ std::optional<BandHeights> bandHeights(void* bandHandle, const std::string& path
   if (has) heights.offset = offset;
   const char* unit = GDALGetRasterUnitType(band);
   heights.unit = unit ? unit : "";
-  const std::string name = "MNT « " + path + " »";
+  const std::string name = "MNT " + guillemets(path);
   if (!std::isfinite(heights.scale) || !std::isfinite(heights.offset)) {
     problem = name + " : " + heights.scaleText() + " des hauteurs : nombres finis attendus";
     return std::nullopt;
   }
   const std::optional<double> metres = metresPerUnit(heights.unit);
   if (!metres) {
-    problem = name + " : unite de hauteur « " + heights.unit +
-              " » inconnue (m, ft ou US survey foot attendus)";
+    problem = name + " : unite de hauteur " + guillemets(heights.unit) +
+              " inconnue (m, ft ou US survey foot attendus)";
     return std::nullopt;
   }
   heights.metresPerUnit = *metres;

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "console/format.h"
+#include "console/guillemets.h"
 
 namespace liaison {
 
@@ -43,8 +44,6 @@ void startGdal() {
     if (!CPLGetConfigOption("GDAL_CACHEMAX", nullptr)) GDALSetCacheMax64(kGdalCacheBytes);
   });
 }
-
-std::string guillemets(const std::string& text) { return "« " + text + " »"; }
 
 struct Raster {
   std::string path;

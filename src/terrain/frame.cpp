@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "console/format.h"
+#include "console/guillemets.h"
 
 namespace liaison {
 
@@ -43,15 +44,15 @@ std::optional<CrsTransform> CrsTransform::between(const std::string& source,
   proj_log_level(state->context, PJ_LOG_NONE);
   PJ* raw = proj_create_crs_to_crs(state->context, source.c_str(), target.c_str(), nullptr);
   if (!raw) {
-    problem = "systeme de coordonnees inconnu ou sans transformation vers le repere : « " +
-              source + " »";
+    problem = "systeme de coordonnees inconnu ou sans transformation vers le repere : " +
+              guillemets(source);
     return std::nullopt;
   }
   // Longitude (or easting) first, whatever the CRS's own axis order.
   state->operation = proj_normalize_for_visualization(state->context, raw);
   proj_destroy(raw);
   if (!state->operation) {
-    problem = "systeme de coordonnees sans ordre d'axes connu : « " + source + " »";
+    problem = "systeme de coordonnees sans ordre d'axes connu : " + guillemets(source);
     return std::nullopt;
   }
   return CrsTransform(std::move(state));
