@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -452,14 +451,14 @@ struct Resampled {
   double last;  // the last point's height
 };
 [[gnu::always_inline]] inline Resampled resample(const double* z, std::size_t intervals, double xa, double step,
-                                                 int n, double* s) {
+                                                 int n, std::array<double, kMostValues>& s) {
   const long lastInterval = static_cast<long>(intervals) - 1;
   const int pairs = (n - 1) / 2;
   Pair position = {xa, xa + step};
   const Pair twoSteps = {2 * step, 2 * step};
   Pair sum = {0, 0}, cumulated = {0, 0};
   const Pair lastStart = {static_cast<double>(lastInterval), static_cast<double>(lastInterval)};
-  const int done = wideLanes() ? resampleFours(z, s, pairs, lastStart, twoSteps, position, sum, cumulated) : 0;
+  const int done = wideLanes() ? resampleFours(z, s.data(), pairs, lastStart, twoSteps, position, sum, cumulated) : 0;
   #pragma GCC unroll 4
   for (int m = done; m < pairs; ++m) {
     const Indices whole = __builtin_convertvector(smaller(position, lastStart), Indices);
@@ -503,15 +502,17 @@ struct Fit {
 }
 
 // The points less the line, in s[0..n), each with its bucket of the
-// histogram [Alg. §3, the residuals, whose deciles follow]; how many of
-// them, from the first, are counted in it already, or nothing for
-// heights on their line.  The histogram's range holds them all: the
+// histogram [Alg. §3, the residuals, whose deciles follow], and in
+// `counted` how many of them, from the first, are counted in it already;
+// false for heights on their line.  The array and the flag, rather than
+// a pointer and an optional, leave the walks as few instructions as
+// they take in one function.  The histogram's range holds them all: the
 // profile's heights less the line's, known before the walk, so that one
 // walk gives residuals and buckets.  The line's value at a point is
 // accumulated as it is subtracted, so the range is widened by a margin
 // for its rounding.
-[[gnu::always_inline]] inline std::optional<std::size_t> residualBuckets(double* s, int n, Fit line, double lowest,
-                                                                         double highest, Histogram& histogram) {
+[[gnu::always_inline]] inline bool residualBuckets(std::array<double, kMostValues>& s, int n, Fit line, double lowest,
+                                                                         double highest, Histogram& histogram, std::size_t& counted) {
   const double steps = n - 1;
   const double base = line.base, slope = line.slope;
   const double baseEnd = base + slope * steps;
@@ -519,7 +520,7 @@ struct Fit {
   const double lo = lowest - std::max(base, baseEnd) - margin;
   const double hi = highest - std::min(base, baseEnd) + margin;
   // A spread too small for its reciprocal: the heights are on their line.
-  if (!(hi - lo > 1e-300)) return std::nullopt;
+  if (!(hi - lo > 1e-300)) return false;
   const double scale = kBuckets / (hi - lo);
   for (auto& counts : histogram.counts) counts.fill(0);
   // The residuals are kept less lo, from 0 to hi - lo: the same
@@ -532,7 +533,7 @@ struct Fit {
   const Pair scales = {scale, scale};
   const Pair twoSlopes = {2 * slope, 2 * slope};
   Pair lineLo = {base + lo, base + lo + slope};
-  const int bucketed = wideLanes() ? bucketFours(s, pairs, twoSlopes, scale, lineLo, histogram) : 0;
+  const int bucketed = wideLanes() ? bucketFours(s.data(), pairs, twoSlopes, scale, lineLo, histogram) : 0;
   #pragma GCC unroll 4
   for (int m = bucketed; m < pairs; ++m) {
     const std::size_t j = static_cast<std::size_t>(2 * m);
@@ -548,7 +549,8 @@ struct Fit {
   unsigned char lastTwo[2];
   storeBuckets(Pair{s[jLast] * scale, 0}, lastTwo);
   histogram.bucket[jLast] = lastTwo[0];
-  return 2 * static_cast<std::size_t>(bucketed);
+  counted = 2 * static_cast<std::size_t>(bucketed);
+  return true;
 }
 
 // delta h itself, from those steps.  lowest and highest bound the whole
@@ -563,12 +565,12 @@ struct Fit {
   const int n = 10 * decile - 5;
   const double steps = n - 1;
   std::array<double, kMostValues> s;  // each read is written first
-  const Resampled resampled = resample(z, intervals, xa, (xb - xa) / steps, n, s.data());
+  const Resampled resampled = resample(z, intervals, xa, (xb - xa) / steps, n, s);
   const Fit line = fitResampled(resampled, n, s[0]);
   Histogram histogram;
-  const std::optional<std::size_t> counted = residualBuckets(s.data(), n, line, lowest, highest, histogram);
-  if (!counted) return 0;
-  const Deciles deciles = orderStatistics(s.data(), static_cast<std::size_t>(n), *counted, histogram, decile);
+  std::size_t counted;
+  if (!residualBuckets(s, n, line, lowest, highest, histogram, counted)) return 0;
+  const Deciles deciles = orderStatistics(s.data(), static_cast<std::size_t>(n), counted, histogram, decile);
   return (deciles.high - deciles.low) / (1.0 - 0.8 * std::exp(-(x2 - x1) / 50e3));
 }
 
