@@ -3,7 +3,8 @@
 counted by hand: braces in strings, characters, comments, raw strings and
 directives; a class's methods, a constructor's braced initialisers, a
 template, an operator, lambdas inside a function and at a namespace's level;
-then --over and --allow, and a folder that does not exist.
+then --over and --allow (an entry that names nothing over the bound said),
+and a folder that does not exist.
 
   function_lengths_test.py CHECKER SOURCE_DIR
 """
@@ -71,6 +72,11 @@ with tempfile.TemporaryDirectory() as scratch:
         if status != want_status or got != want_rows:
             failures.append(f'--over 5 with {allowed}: status {status} (expected {want_status}), '
                             f'got {got}, expected {want_rows}')
+        # An entry that names no function over the bound is said.
+        unused = [line.split()[0] for line in allowed if line.startswith('other.cpp')]
+        said = [line.rsplit(' ', 1)[1] for line in errors.splitlines() if line.startswith('allowed but')]
+        if said != unused:
+            failures.append(f'--over 5 with {allowed}: unused entries said {said}, expected {unused}')
     with open(allow, 'w', encoding='utf-8') as f:
         f.write('sample.cpp:seven\n')
     status, lines, errors = run('--over', '5', '--allow', allow, sample)
