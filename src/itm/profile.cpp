@@ -62,8 +62,9 @@ unsigned lanesBelow(Pair x, Pair y) {
 double positivePart(double x, double y) { return x > y ? x - y : 0.0; }
 
 // Horizon angles and distances of both ends over the profile seen on an
-// earth of curvature gamma_e: the highest elevation angle of a terrain
-// point from each antenna top, and the distance to it.  A profile
+// earth of curvature gamma_e [Alg. §3, the horizons]: the highest
+// elevation angle of a terrain point from each antenna top, and the
+// distance to it.  A profile
 // without an obstacle leaves both distances at d; the receiver's horizon
 // is only sought once the transmitter's is inside the path.
 //
