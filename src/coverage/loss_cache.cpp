@@ -138,6 +138,59 @@ struct KeptFigures {
   ValidityWarnings warnings;
 };
 
+// Each antenna's figures for a run: the kept ones of its position,
+// height and frequency, or fresh ones shared by the antennas that have
+// the same (a site's sectors); the fresh ones with the first antenna of
+// each, every distinct one, and how many antennas took kept ones.
+struct Assigned {
+  std::vector<std::shared_ptr<KeptFigures>> used, fresh, distinct;
+  std::vector<std::size_t> freshSource;
+  std::size_t reused = 0;
+};
+Assigned assignFigures(const MapRequest& request, const std::vector<std::shared_ptr<KeptFigures>>* kept) {
+  const std::size_t count = request.antennas->size();
+  Assigned f;
+  f.used.resize(count);
+  for (std::size_t a = 0; a < count; ++a) {
+    const AntennaKey mine = antennaKey((*request.antennas)[a]);
+    const auto match = [&](const std::shared_ptr<KeptFigures>& figures) { return figures->key == mine; };
+    if (kept) {
+      const auto found = std::find_if(kept->begin(), kept->end(), match);
+      if (found != kept->end()) {
+        f.used[a] = *found;
+        ++f.reused;
+      }
+    }
+    if (!f.used[a]) {
+      const auto found = std::find_if(f.fresh.begin(), f.fresh.end(), match);
+      if (found != f.fresh.end()) {
+        f.used[a] = *found;
+      } else {
+        f.used[a] = std::make_shared<KeptFigures>(request.choices.model);
+        f.used[a]->key = mine;
+        f.fresh.push_back(f.used[a]);
+        f.freshSource.push_back(a);
+      }
+    }
+    if (std::find(f.distinct.begin(), f.distinct.end(), f.used[a]) == f.distinct.end())
+      f.distinct.push_back(f.used[a]);
+  }
+  return f;
+}
+
+// The empirical model's warnings of every antenna's pairs, each ordered
+// as the run orders them: cell by cell, antenna by antenna; figures
+// shared by antennas are warned of at the first.
+void mergeWarnings(const std::vector<std::shared_ptr<KeptFigures>>& used, MapResult& result) {
+  const std::size_t count = used.size();
+  std::vector<const KeptFigures*> warned;
+  for (std::size_t a = 0; a < count; ++a) {
+    if (std::find(warned.begin(), warned.end(), used[a].get()) != warned.end()) continue;
+    warned.push_back(used[a].get());
+    result.warnings.merge(used[a]->warnings, count, a);
+  }
+}
+
 }  // namespace
 
 struct LossCache::Run {
@@ -301,71 +354,31 @@ MapResult LossCache::run(const MapRequest& request, const MapRowTaker& take,
   const Run* kept = nullptr;
   for (const auto& run : runs_)
     if (sameRun(run->key, key)) kept = run.get();
-
-  // Each antenna's figures: kept ones, or fresh ones shared by the
-  // antennas of the same position, height and frequency (a site's sectors).
-  const std::size_t count = request.antennas->size();
-  std::vector<std::shared_ptr<KeptFigures>> used(count), fresh, distinct;
-  std::vector<std::size_t> freshSource;
-  std::size_t reused = 0;
-  for (std::size_t a = 0; a < count; ++a) {
-    const AntennaKey mine = antennaKey((*request.antennas)[a]);
-    const auto match = [&](const std::shared_ptr<KeptFigures>& f) { return f->key == mine; };
-    if (kept) {
-      const auto found = std::find_if(kept->kept.begin(), kept->kept.end(), match);
-      if (found != kept->kept.end()) {
-        used[a] = *found;
-        ++reused;
-      }
-    }
-    if (!used[a]) {
-      const auto found = std::find_if(fresh.begin(), fresh.end(), match);
-      if (found != fresh.end()) {
-        used[a] = *found;
-      } else {
-        used[a] = std::make_shared<KeptFigures>(request.choices.model);
-        used[a]->key = mine;
-        fresh.push_back(used[a]);
-        freshSource.push_back(a);
-      }
-    }
-    if (std::find(distinct.begin(), distinct.end(), used[a]) == distinct.end())
-      distinct.push_back(used[a]);
-  }
+  Assigned figures = assignFigures(request, kept ? &kept->kept : nullptr);
   const std::size_t cells = std::size_t{grid->width} * grid->height;
   // Tested in double, before the product can overflow.
-  if (static_cast<double>(distinct.size()) * static_cast<double>(cells) * sizeof(Figures) >
+  if (static_cast<double>(figures.distinct.size()) * static_cast<double>(cells) * sizeof(Figures) >
       static_cast<double>(mostBytes_))
     return runMap(request, take, control);
   try {
-    for (const auto& figures : fresh) figures->cells.resize(cells);
+    for (const auto& fresh : figures.fresh) fresh->cells.resize(cells);
   } catch (const std::bad_alloc&) {
     return runMap(request, take, control);
   }
   served_ = true;
-  reused_ = reused;
-  CachedRows rows(request, *grid, used, fresh, freshSource);
+  reused_ = figures.reused;
+  CachedRows rows(request, *grid, figures.used, figures.fresh, figures.freshSource);
   MapResult result = runMap(request, take, control,
                             [&](const Grid&, const RowTaker& taker, UndefinedPaths& undefined) {
                               rows.compute(taker, undefined);
                             });
   if (result.cancelled || !result.threadFailure.empty()) return result;
-  // The empirical model's warnings of every antenna's pairs, each ordered
-  // as the run orders them: cell by cell, antenna by antenna; figures
-  // shared by antennas are warned of at the first.
-  if (request.choices.model != PathLossModel::FreeSpace) {
-    std::vector<const KeptFigures*> warned;
-    for (std::size_t a = 0; a < count; ++a) {
-      if (std::find(warned.begin(), warned.end(), used[a].get()) != warned.end()) continue;
-      warned.push_back(used[a].get());
-      result.warnings.merge(used[a]->warnings, count, a);
-    }
-  }
+  if (request.choices.model != PathLossModel::FreeSpace) mergeWarnings(figures.used, result);
   // This run's figures, and those of the last run of another grid or
   // model (the preview beside the map) while both fit the bound.
   auto newest = std::make_unique<Run>();
   newest->key = key;
-  newest->kept = std::move(distinct);
+  newest->kept = std::move(figures.distinct);
   std::unique_ptr<Run> other;
   for (auto& run : runs_)
     if (!sameRun(run->key, key) && !other) other = std::move(run);

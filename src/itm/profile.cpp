@@ -62,8 +62,9 @@ unsigned lanesBelow(Pair x, Pair y) {
 double positivePart(double x, double y) { return x > y ? x - y : 0.0; }
 
 // Horizon angles and distances of both ends over the profile seen on an
-// earth of curvature gamma_e: the highest elevation angle of a terrain
-// point from each antenna top, and the distance to it.  A profile
+// earth of curvature gamma_e [Alg. §3, the horizons]: the highest
+// elevation angle of a terrain point from each antenna top, and the
+// distance to it.  A profile
 // without an obstacle leaves both distances at d; the receiver's horizon
 // is only sought once the transmitter's is inside the path.
 //
@@ -92,6 +93,78 @@ struct Horizon {
   }
 };
 
+// The walk along the profile: each point's distances from both ends,
+// one a lane of a pair (the receiver's steps by -xi: x - y and x + (-y)
+// round alike), and the bulge gamma_e sa sb / 2 at sa = i xi, whose step
+// from i to i + 1 is g (n - 2 i - 1) with g = gamma_e xi^2 / 2.
+struct Walk {
+  Pair s, sStep;
+  double bulge, bulgeStep, g;
+  void advance() {
+    s += sStep;
+    bulge += bulgeStep;
+    bulgeStep -= 2 * g;
+  }
+};
+
+// The transmitter's horizon up to its first obstacle, the point the
+// walk stops at (intervals when there is none): the receiver's horizon
+// is not sought before it, a loop of its own without the test of each
+// point against the receiver's ray.
+[[gnu::always_inline]] inline std::size_t firstObstacle(const double* z, std::size_t intervals, double xi,
+                                                        double za, Walk& w, Horizon& a) {
+  std::size_t i = 1;
+  #pragma GCC unroll 4
+  for (; i < intervals; ++i) {
+    w.advance();
+    a.ray += a.step;
+    const double e = z[i] + w.bulge;
+    if (e > a.ray) {
+      a.raise(e, za, w.s[0], xi);
+      break;
+    }
+  }
+  return i;
+}
+
+// Both ends' horizons from the transmitter's first obstacle at i on, the
+// first point the receiver's horizon is sought over.
+[[gnu::always_inline]] inline void bothHorizons(const double* z, std::size_t i, std::size_t intervals, double xi,
+                                                double za, double zb, Walk& w, Horizon& a, Horizon& b) {
+  b.ray = zb + b.slope * w.s[1];
+  b.step = b.slope * xi;
+  const double first = z[i] + w.bulge;
+  if (first > b.ray) b.raise(first, zb, w.s[1], xi);
+  // From here each end is a lane of a pair: its distance, ray, ray's
+  // step, horizon slope and distance.  A point costs one addition of
+  // each pair and one comparison with both rays; a new horizon of
+  // either end is raised in its lane by the same few instructions, the
+  // other lane kept.  The receiver's ray steps by its negative, as its
+  // distance does: -(m xi) and m (-xi) round alike.
+  const Pair ends = {za, zb};
+  Pair ray = {a.ray, b.ray}, rayStep = {a.step, -b.step};
+  Pair slope = {a.slope, b.slope}, distance = {a.distance, b.distance};
+  #pragma GCC unroll 4
+  for (++i; i < intervals; ++i) {
+    w.advance();
+    ray += rayStep;
+    const double e = z[i] + w.bulge;
+    const Pair point = {e, e};
+    const auto above = ray < point;
+    if (lanesBelow(ray, point) == 0) [[likely]]
+      continue;
+    const Pair raised = (point - ends) / w.s;
+    slope = above ? raised : slope;
+    distance = above ? w.s : distance;
+    ray = above ? point : ray;
+    rayStep = above ? raised * w.sStep : rayStep;
+  }
+  a.slope = slope[0];
+  b.slope = slope[1];
+  a.distance = distance[0];
+  b.distance = distance[1];
+}
+
 [[gnu::always_inline]] inline void horizons(const double* z, std::size_t intervals, double xi, Path& p) {
   const double d = p.distance;
   const double za = z[0] + p.height[0];
@@ -101,71 +174,10 @@ struct Horizon {
   const double chordA = (zb - za) / d, chordB = (za - zb) / d;
   Horizon a{d, chordA, za, chordA * xi};
   Horizon b{d, chordB, 0, 0};
-  // The bulge gamma_e sa sb / 2 at sa = i xi: its step from i to i + 1
-  // is g (n - 2 i - 1) with g = gamma_e xi^2 / 2.
   const double g = halfCurvature * xi * xi;
-  const double n = static_cast<double>(intervals);
-  double bulge = 0, bulgeStep = g * (n - 1);
-  // The distances from both ends, one a lane of a pair; the receiver's
-  // steps by -xi: x - y and x + (-y) round alike.
-  const Pair sStep = {xi, -xi};
-  Pair s = {0, d};
-  const auto advance = [&] {
-    s += sStep;
-    bulge += bulgeStep;
-    bulgeStep -= 2 * g;
-    a.ray += a.step;
-  };
-  std::size_t i = 1;
-  // Up to the first obstacle of the transmitter's, the receiver's horizon
-  // is not sought: a loop of its own, without the test of each point.
-  #pragma GCC unroll 4
-  for (; i < intervals; ++i) {
-    advance();
-    const double e = z[i] + bulge;
-    if (e > a.ray) {
-      a.raise(e, za, s[0], xi);
-      break;
-    }
-  }
-  if (i < intervals) {
-    // The obstacle itself is the first point the receiver's horizon is
-    // sought over.
-    b.ray = zb + b.slope * s[1];
-    b.step = b.slope * xi;
-    const double first = z[i] + bulge;
-    if (first > b.ray) b.raise(first, zb, s[1], xi);
-    // From here each end is a lane of a pair: its distance, ray, ray's
-    // step, horizon slope and distance.  A point costs one addition of
-    // each pair and one comparison with both rays; a new horizon of
-    // either end is raised in its lane by the same few instructions, the
-    // other lane kept.  The receiver's ray steps by its negative, as its
-    // distance does: -(m xi) and m (-xi) round alike.
-    const Pair ends = {za, zb};
-    Pair ray = {a.ray, b.ray}, rayStep = {a.step, -b.step};
-    Pair slope = {a.slope, b.slope}, distance = {a.distance, b.distance};
-    #pragma GCC unroll 4
-    for (++i; i < intervals; ++i) {
-      s += sStep;
-      bulge += bulgeStep;
-      bulgeStep -= 2 * g;
-      ray += rayStep;
-      const double e = z[i] + bulge;
-      const Pair point = {e, e};
-      const auto above = ray < point;
-      if (lanesBelow(ray, point) == 0) [[likely]]
-        continue;
-      const Pair raised = (point - ends) / s;
-      slope = above ? raised : slope;
-      distance = above ? s : distance;
-      ray = above ? point : ray;
-      rayStep = above ? raised * sStep : rayStep;
-    }
-    a.slope = slope[0];
-    b.slope = slope[1];
-    a.distance = distance[0];
-    b.distance = distance[1];
-  }
+  Walk w{{0, d}, {xi, -xi}, 0, g * (static_cast<double>(intervals) - 1), g};
+  const std::size_t i = firstObstacle(z, intervals, xi, za, w, a);
+  if (i < intervals) bothHorizons(z, i, intervals, xi, za, zb, w, a, b);
   const double bulgeOfPath = halfCurvature * d;
   p.horizonAngle[0] = a.slope - bulgeOfPath;
   p.horizonAngle[1] = b.slope - bulgeOfPath;
@@ -193,7 +205,7 @@ struct Line {
   const std::size_t jb = static_cast<std::size_t>(xb);
   const double span = xb - xa;
   if (span <= 0) return {z[ja], z[ja]};  // a stretch without an interval: no slope to fit
-  // Two heights at a time, one a lane of a pair, as in irregularity:
+  // Two heights at a time, one a lane of a pair, as in resample:
   // lane 0 holds m = 2 p, lane 1 m = 2 p + 1; an odd one out is the last.
   const std::size_t pairs = (jb - ja + 1) / 2;
   Pair sums = {0, 0}, cumulated = {0, 0};
@@ -247,9 +259,12 @@ struct Histogram {
 struct Deciles {
   double high, low;
 };
-// The values from `counted` on have their bucket but are not counted yet.
-[[gnu::always_inline]] inline Deciles orderStatistics(const double* v, std::size_t n, std::size_t counted, Histogram& h,
-                                                      int rank) {
+
+// The counts of the buckets of v[0..n): those from `counted` on, which
+// have their bucket but are not counted yet, counted first; then the four
+// tables summed, sixteen buckets an instruction.
+[[gnu::always_inline]] inline std::array<unsigned char, kBuckets> bucketCounts(std::size_t n, std::size_t counted,
+                                                                              Histogram& h) {
   for (std::size_t j = counted; j + 4 <= n; j += 4) {
     // The four buckets read at once, before the counts are written.
     std::uint32_t four;
@@ -260,7 +275,6 @@ struct Deciles {
     ++h.counts[3][four >> 24];
   }
   for (std::size_t j = counted + ((n - counted) & ~std::size_t{3}); j < n; ++j) ++h.counts[0][h.bucket[j]];
-  std::memset(&h.bucket[n], kNoBucket, 16);
   std::array<unsigned char, kBuckets> count;
   for (std::size_t b = 0; b < kBuckets; b += 16) {
     Bytes sum, part;
@@ -271,40 +285,52 @@ struct Deciles {
     }
     std::memcpy(&count[b], &sum, sizeof sum);
   }
-  // The bucket of the rank-th value from `from` on in steps of `step`,
-  // and how many come before it: n >= rank, so that the walk ends inside
-  // the buckets.
-  struct Cut {
-    int bucket, before;
-  };
-  const auto cut = [&](int from, int step) {
-    Cut c{from, 0};
-    while (c.before + count[static_cast<std::size_t>(c.bucket)] < rank) {
-      c.before += count[static_cast<std::size_t>(c.bucket)];
-      c.bucket += step;
-    }
-    return c;
-  };
-  const Cut above = cut(kBuckets - 1, -1), below = cut(0, 1);
+  return count;
+}
+
+// The bucket of the rank-th value from the bucket `from` on in steps of
+// `step`, and how many values come before it: there are at least rank
+// values, so that the walk ends inside the buckets.
+struct Cut {
+  int bucket, before;
+};
+[[gnu::always_inline]] inline Cut cutAt(const std::array<unsigned char, kBuckets>& count, int rank, int from,
+                                        int step) {
+  Cut c{from, 0};
+  while (c.before + count[static_cast<std::size_t>(c.bucket)] < rank) {
+    c.before += count[static_cast<std::size_t>(c.bucket)];
+    c.bucket += step;
+  }
+  return c;
+}
+
+// Bit k set where the value j + k is in the bucket, for sixteen values.
+[[gnu::always_inline]] inline unsigned bucketMask(const Histogram& h, std::size_t j, int bucket) {
+  Bytes sixteen;
+  std::memcpy(&sixteen, &h.bucket[j], sizeof sixteen);
+  unsigned mask;
+#if defined(__SSE2__)
+  mask = static_cast<unsigned>(_mm_movemask_epi8(sixteen == static_cast<unsigned char>(bucket)));
+#else
+  mask = 0;
+  for (unsigned k = 0; k < 16; ++k) mask |= (sixteen[k] == bucket ? 1u : 0u) << k;
+#endif
+  return mask;
+}
+
+// The values from `counted` on have their bucket but are not counted yet.
+[[gnu::always_inline]] inline Deciles orderStatistics(const double* v, std::size_t n, std::size_t counted, Histogram& h,
+                                                      int rank) {
+  const std::array<unsigned char, kBuckets> count = bucketCounts(n, counted, h);
+  std::memset(&h.bucket[n], kNoBucket, 16);
+  const Cut above = cutAt(count, rank, kBuckets - 1, -1), below = cutAt(count, rank, 0, 1);
   // The values of each cut's bucket, sixteen buckets compared at a time.
   std::array<double, kMostValues> highs, lows;  // each read is written first
   std::size_t nHigh = 0, nLow = 0;
-  const auto bits = [&](std::size_t j, int bucket) {
-    Bytes sixteen;
-    std::memcpy(&sixteen, &h.bucket[j], sizeof sixteen);
-    unsigned mask;
-#if defined(__SSE2__)
-    mask = static_cast<unsigned>(_mm_movemask_epi8(sixteen == static_cast<unsigned char>(bucket)));
-#else
-    mask = 0;
-    for (unsigned k = 0; k < 16; ++k) mask |= (sixteen[k] == bucket ? 1u : 0u) << k;
-#endif
-    return mask;
-  };
   for (std::size_t j = 0; j < n; j += 16) {
-    for (unsigned m = bits(j, above.bucket); m != 0; m &= m - 1)
+    for (unsigned m = bucketMask(h, j, above.bucket); m != 0; m &= m - 1)
       highs[nHigh++] = v[j + static_cast<unsigned>(std::countr_zero(m))];
-    for (unsigned m = bits(j, below.bucket); m != 0; m &= m - 1)
+    for (unsigned m = bucketMask(h, j, below.bucket); m != 0; m &= m - 1)
       lows[nLow++] = v[j + static_cast<unsigned>(std::countr_zero(m))];
   }
   // Every value of an earlier bucket is beyond those of the cut's.
@@ -406,32 +432,28 @@ int resampleFours(const double*, double*, int, Pair, Pair, Pair&, Pair&, Pair&) 
 int bucketFours(double*, int, Pair, double, Pair&, Histogram&) { return 0; }
 #endif
 
-// delta h: the interdecile range of the heights, relative to their
-// least-squares line, between the distances x1 and x2, from up to 245
-// points interpolated evenly; scaled to the asymptotic value of a long
-// path by 1 - 0.8 exp(-d/50 km).  lowest and highest bound the whole
-// profile's heights, and so the interpolated ones.
-[[gnu::always_inline]] inline double irregularity(const double* z, std::size_t intervals, double xi, double x1,
-                                                  double x2, double lowest, double highest) {
-  const double xa = x1 / xi;
-  const double xb = x2 / xi;
-  if (xb - xa < 2) return 0;
-  // Clamped before the conversion, which a long profile would overflow.
-  const int decile = static_cast<int>(std::clamp(0.1 * (xb - xa + 8), 4.0, 25.0));
-  const int n = 10 * decile - 5;
-  const double steps = n - 1;
-  std::array<double, 245> s;  // each read is written first
-  const double step = (xb - xa) / steps;
-  // Each point between the heights of the interval that holds it: the
-  // conversion truncates the position, which is not negative, to the
-  // interval's start (an int: the profile's length is bounded by
-  // kMostIntervals), and the last interval takes a position rounded past
-  // the path's end.
+// delta h [Alg. §3]: the interdecile range of the heights, relative to
+// their least-squares line, between the distances x1 and x2, from up to
+// 245 points interpolated evenly; scaled to the asymptotic value of a
+// long path by 1 - 0.8 exp(-d/50 km).  Its steps follow.
+
+// The profile's n points from xa on (in intervals) at `step` intervals
+// apart, into s[0..n) [Alg. §3, the points interpolated evenly]: each
+// between the heights of the interval that holds it.  The conversion
+// truncates the position, which is not negative, to the interval's start
+// (an int: the profile's length is bounded by kMostIntervals), and the
+// last interval takes a position rounded past the path's end.  Two points
+// at a time, one a lane of a pair: the sums of the least-squares line
+// through them are kept on the way, each lane's sum and the sum of its
+// running sums, from which the first moment follows as in fitLine.  n is
+// odd: the last point comes alone.
+struct Resampled {
+  Pair sum, cumulated;
+  double last;  // the last point's height
+};
+[[gnu::always_inline]] inline Resampled resample(const double* z, std::size_t intervals, double xa, double step,
+                                                 int n, std::array<double, kMostValues>& s) {
   const long lastInterval = static_cast<long>(intervals) - 1;
-  // Two points at a time, one a lane of a pair: the sums of the
-  // least-squares line through the resampled heights are kept on the way,
-  // each lane's sum and the sum of its running sums, from which the first
-  // moment follows as in fitLine.  n is odd: the last point comes alone.
   const int pairs = (n - 1) / 2;
   Pair position = {xa, xa + step};
   const Pair twoSteps = {2 * step, 2 * step};
@@ -454,38 +476,61 @@ int bucketFours(double*, int, Pair, double, Pair&, Histogram&) { return 0; }
   const long kLast = std::min(static_cast<long>(position[0]), lastInterval);
   const double lastHeight = z[kLast] + (z[kLast + 1] - z[kLast]) * (position[0] - static_cast<double>(kLast));
   s[static_cast<std::size_t>(n - 1)] = lastHeight;
+  return {sum, cumulated, lastHeight};
+}
+
+// The least-squares line through the n points [Alg. §3, the line fitted
+// to them], as its value at the first point and its slope from one point
+// to the next.
+struct Fit {
+  double base, slope;
+};
+[[gnu::always_inline]] inline Fit fitResampled(const Resampled& r, int n, double first) {
+  const int pairs = (n - 1) / 2;
+  const double steps = n - 1;
   // The sum of j h_j: lane 0 holds j = 2 m, lane 1 j = 2 m + 1, and the
   // sum of m x_m over m < M is M S - C.
-  const double total = sum[0] + sum[1] + lastHeight;
-  const double weighted = 2 * (pairs * (sum[0] + sum[1]) - (cumulated[0] + cumulated[1])) + sum[1] +
-                          static_cast<double>(n - 1) * lastHeight;
+  const double total = r.sum[0] + r.sum[1] + r.last;
+  const double weighted = 2 * (pairs * (r.sum[0] + r.sum[1]) - (r.cumulated[0] + r.cumulated[1])) + r.sum[1] +
+                          static_cast<double>(n - 1) * r.last;
   // The moment about the middle point, the ends weighing a half: the
   // trapezoids of the fit.
   const double half = 0.5 * steps;
-  const double first = s[0];
-  const double moment = weighted - half * total - 0.5 * half * (lastHeight - first);
-  const double mean = (total - 0.5 * (first + lastHeight)) / steps;
+  const double moment = weighted - half * total - 0.5 * half * (r.last - first);
+  const double mean = (total - 0.5 * (first + r.last)) / steps;
   const double slope = moment * 12.0 / ((steps * steps + 2.0) * steps);
-  // The heights less the line, each with its bucket of a histogram over
-  // a range that holds them all: the profile's heights less the line's,
-  // known before the walk, so that one walk gives residuals and buckets.
-  // The line's value at a point is accumulated as it is subtracted, so
-  // the range is widened by a margin for its rounding.
-  const double base = mean - slope * half;
+  return {mean - slope * half, slope};
+}
+
+// The points less the line, in s[0..n), each with its bucket of the
+// histogram [Alg. §3, the residuals, whose deciles follow], and in
+// `counted` how many of them, from the first, are counted in it already;
+// false for heights on their line.  The array and the flag, rather than
+// a pointer and an optional, leave the walks as few instructions as
+// they take in one function.  The histogram's range holds them all: the
+// profile's heights less the line's, known before the walk, so that one
+// walk gives residuals and buckets.  The line's value at a point is
+// accumulated as it is subtracted, so the range is widened by a margin
+// for its rounding.
+[[gnu::always_inline]] inline bool residualBuckets(std::array<double, kMostValues>& s, int n, Fit line, double lowest,
+                                                                         double highest, Histogram& histogram, std::size_t& counted) {
+  const double steps = n - 1;
+  const double base = line.base, slope = line.slope;
   const double baseEnd = base + slope * steps;
   const double margin = 1e-9 * (std::abs(base) + std::abs(baseEnd) + highest - lowest);
   const double lo = lowest - std::max(base, baseEnd) - margin;
   const double hi = highest - std::min(base, baseEnd) + margin;
   // A spread too small for its reciprocal: the heights are on their line.
-  if (!(hi - lo > 1e-300)) return 0;
+  if (!(hi - lo > 1e-300)) return false;
   const double scale = kBuckets / (hi - lo);
-  Histogram histogram;
   for (auto& counts : histogram.counts) counts.fill(0);
   // The residuals are kept less lo, from 0 to hi - lo: the same
   // differences, and each bucket a single product away: 0 to kBuckets
   // but for the rounding of the line, which the margin keeps above -1, so
   // that the truncation gives 0; the bucket is held to the histogram
-  // besides, whatever the rounding (storeBuckets).  Two at a time, as above.
+  // besides, whatever the rounding (storeBuckets).  Two at a time, as the
+  // points were taken.
+  const int pairs = (n - 1) / 2;
   const Pair scales = {scale, scale};
   const Pair twoSlopes = {2 * slope, 2 * slope};
   Pair lineLo = {base + lo, base + lo + slope};
@@ -505,8 +550,28 @@ int bucketFours(double*, int, Pair, double, Pair&, Histogram&) { return 0; }
   unsigned char lastTwo[2];
   storeBuckets(Pair{s[jLast] * scale, 0}, lastTwo);
   histogram.bucket[jLast] = lastTwo[0];
-  const Deciles deciles =
-      orderStatistics(s.data(), jLast + 1, 2 * static_cast<std::size_t>(bucketed), histogram, decile);
+  counted = 2 * static_cast<std::size_t>(bucketed);
+  return true;
+}
+
+// delta h itself, from those steps.  lowest and highest bound the whole
+// profile's heights, and so the interpolated ones.
+[[gnu::always_inline]] inline double irregularity(const double* z, std::size_t intervals, double xi, double x1,
+                                                  double x2, double lowest, double highest) {
+  const double xa = x1 / xi;
+  const double xb = x2 / xi;
+  if (xb - xa < 2) return 0;
+  // Clamped before the conversion, which a long profile would overflow.
+  const int decile = static_cast<int>(std::clamp(0.1 * (xb - xa + 8), 4.0, 25.0));
+  const int n = 10 * decile - 5;
+  const double steps = n - 1;
+  std::array<double, kMostValues> s;  // each read is written first
+  const Resampled resampled = resample(z, intervals, xa, (xb - xa) / steps, n, s);
+  const Fit line = fitResampled(resampled, n, s[0]);
+  Histogram histogram;
+  std::size_t counted;
+  if (!residualBuckets(s, n, line, lowest, highest, histogram, counted)) return 0;
+  const Deciles deciles = orderStatistics(s.data(), static_cast<std::size_t>(n), counted, histogram, decile);
   return (deciles.high - deciles.low) / (1.0 - 0.8 * std::exp(-(x2 - x1) / 50e3));
 }
 

@@ -261,96 +261,137 @@ struct Regions {
   }
 };
 
-}  // namespace
-
-double referenceAttenuation(const Path& p, Mode& mode, unsigned& warnings) {
-  Regions regions(p);
-  const double d = p.distance;
+// The warnings of the path's geometry [Alg. §4, the checks before the
+// reference attenuation]: a horizon angle past 200 mrad, a horizon
+// distance far from the smooth earth's, a path shorter than its heights'
+// difference over 200 mrad.
+void geometryWarnings(const Path& p, const Regions& regions, unsigned& warnings) {
   for (int j = 0; j < 2; ++j) {
     if (std::abs(p.horizonAngle[j]) > 200e-3) warnings |= kHorizonAngleLarge;
     if (p.horizonDistance[j] < 0.1 * regions.smoothHorizon[j] || p.horizonDistance[j] > 3 * regions.smoothHorizon[j])
       warnings |= kHorizonDistanceOdd;
   }
-  if (d < std::abs(p.effective[0] - p.effective[1]) / 200e-3) warnings |= kPathShorterThanHeights;
+  if (p.distance < std::abs(p.effective[0] - p.effective[1]) / 200e-3) warnings |= kPathShorterThanHeights;
+}
 
-  // The diffraction line through two distances beyond the horizon
-  // [Alg. §4, diffraction].
-  const double xae = cubeRoot(1 / (p.waveNumber * p.curvature * p.curvature));
+// A straight line of the attenuation over the distance: slope s + intercept.
+struct LossLine {
+  double slope, intercept;
+};
+
+// The diffraction line through the two distances d3 and d4 beyond the
+// horizon [Alg. §4, diffraction]; xae is (k gamma_e^2)^(-1/3).
+LossLine diffractionLine(const Regions& regions, double xae) {
   const double d3 = std::max(regions.smoothSum, 1.3787 * xae + regions.horizonSum);
   const double d4 = d3 + 2.7574 * xae;
   const double a3 = regions.diffraction(d3);
   const double a4 = regions.diffraction(d4);
   const double emd = (a4 - a3) / (d4 - d3);
-  const double aed = a3 - emd * d3;
+  return {emd, a3 - emd * d3};
+}
 
-  double reference;
-  if (d < regions.smoothSum) {
-    // Line of sight: A_el + k1 d + k2 ln d through three distances
-    // [Alg. §4, line of sight].
-    mode = Mode::LineOfSight;
-    // w = 1 / (1 + D1 k delta h / max(D2, d_Ls)), D1 = 47.7 m, D2 = 10 km
-    // [Alg. §4, line of sight].
-    const double wls = 1 / (1 + kLineOfSightD1 * p.waveNumber * p.deltaH / std::max(10e3, regions.smoothSum));
-    const double d2 = regions.smoothSum;
-    const double a2 = aed + d2 * emd;
-    double d0 = 1.908 * p.waveNumber * p.effective[0] * p.effective[1];
-    double d1;
-    if (aed >= 0) {
-      d0 = std::min(d0, 0.5 * regions.horizonSum);
-      d1 = d0 + 0.25 * (regions.horizonSum - d0);
-    } else {
-      d1 = std::max(-aed / emd, 0.25 * regions.horizonSum);
-    }
-    const double a1 = regions.lineOfSight(d1, emd, aed, wls);
-    double k1 = 0, k2 = 0;
-    bool fitted = false;
-    if (d0 < d1) {
-      const double a0 = regions.lineOfSight(d0, emd, aed, wls);
-      const double q = std::log(d2 / d0);
-      k2 = std::max(0.0, ((d2 - d0) * (a1 - a0) - (d1 - d0) * (a2 - a0)) /
-                             ((d2 - d0) * std::log(d1 / d0) - (d1 - d0) * q));
-      fitted = aed >= 0 || k2 > 0;
-      if (fitted) {
-        k1 = (a2 - a0 - k2 * q) / (d2 - d0);
-        if (k1 < 0) {
-          k1 = 0;
-          k2 = positivePart(a2, a0) / q;
-          if (k2 == 0) k1 = emd;
-        }
+// k1 and k2 of the line of sight's curve A_el + k1 s + k2 ln s, through
+// its two-ray values at d0 and d1 and the diffraction line's at d2
+// [Alg. §4, line of sight]: both from the three points while k2 comes out
+// positive (or the diffraction line's intercept is not negative), k1
+// alone through d1 and d2 otherwise; neither negative.
+struct LineOfSightCoefficients {
+  double k1, k2;
+};
+LineOfSightCoefficients lineOfSightCoefficients(const Regions& regions, LossLine diffraction, double wls,
+                                                double d0, double d1, double a1, double d2, double a2) {
+  const double emd = diffraction.slope, aed = diffraction.intercept;
+  double k1 = 0, k2 = 0;
+  bool fitted = false;
+  if (d0 < d1) {
+    const double a0 = regions.lineOfSight(d0, emd, aed, wls);
+    const double q = std::log(d2 / d0);
+    k2 = std::max(0.0, ((d2 - d0) * (a1 - a0) - (d1 - d0) * (a2 - a0)) /
+                           ((d2 - d0) * std::log(d1 / d0) - (d1 - d0) * q));
+    fitted = aed >= 0 || k2 > 0;
+    if (fitted) {
+      k1 = (a2 - a0 - k2 * q) / (d2 - d0);
+      if (k1 < 0) {
+        k1 = 0;
+        k2 = positivePart(a2, a0) / q;
+        if (k2 == 0) k1 = emd;
       }
     }
-    if (!fitted) {
-      k1 = positivePart(a2, a1) / (d2 - d1);
-      k2 = 0;
-      if (k1 == 0) k1 = emd;
-    }
-    // k2 ln s, whose logarithm is not needed when k2 is a zero: for s of
-    // 1 m or more the logarithm is not negative, and the product is k2
-    // itself, to the sign.
-    const auto logTerm = [k2](double s) { return k2 == 0 && s >= 1 ? k2 : k2 * std::log(s); };
-    const double ael = a2 - k1 * d2 - logTerm(d2);
-    reference = ael + k1 * d + logTerm(d);
+  }
+  if (!fitted) {
+    k1 = positivePart(a2, a1) / (d2 - d1);
+    k2 = 0;
+    if (k1 == 0) k1 = emd;
+  }
+  return {k1, k2};
+}
+
+// A_ref in line of sight, d under d_Ls: A_el + k1 d + k2 ln d through
+// three distances [Alg. §4, line of sight].
+double lineOfSightReference(const Regions& regions, LossLine diffraction, double d) {
+  const Path& p = regions.p;
+  const double emd = diffraction.slope, aed = diffraction.intercept;
+  // w = 1 / (1 + D1 k delta h / max(D2, d_Ls)), D1 = 47.7 m, D2 = 10 km
+  // [Alg. §4, line of sight].
+  const double wls = 1 / (1 + kLineOfSightD1 * p.waveNumber * p.deltaH / std::max(10e3, regions.smoothSum));
+  const double d2 = regions.smoothSum;
+  const double a2 = aed + d2 * emd;
+  double d0 = 1.908 * p.waveNumber * p.effective[0] * p.effective[1];
+  double d1;
+  if (aed >= 0) {
+    d0 = std::min(d0, 0.5 * regions.horizonSum);
+    d1 = d0 + 0.25 * (regions.horizonSum - d0);
   } else {
-    // Beyond the horizon: the diffraction line, then the scatter line
-    // past the distance d_x where they meet [Alg. §4, troposcatter].
-    const double d5 = regions.horizonSum + 200e3;
-    const double d6 = d5 + 200e3;
-    const double a6 = regions.scatter(d6);
-    const double a5 = regions.scatter(d5);
-    double ems = emd, aes = aed, dx = 10e6;
-    if (a5 < 1000) {
-      ems = (a6 - a5) / 200e3;
-      dx = std::max(regions.smoothSum, std::max(regions.horizonSum + 0.3 * xae * std::log(47.7 * p.waveNumber),
-                                                (a5 - aed - ems * d5) / (emd - ems)));
-      aes = (emd - ems) * dx + aed;
-    }
-    if (d > dx) {
-      mode = Mode::Troposcatter;
-      reference = aes + ems * d;
-    } else {
-      mode = Mode::Diffraction;
-      reference = aed + emd * d;
-    }
+    d1 = std::max(-aed / emd, 0.25 * regions.horizonSum);
+  }
+  const double a1 = regions.lineOfSight(d1, emd, aed, wls);
+  const LineOfSightCoefficients k = lineOfSightCoefficients(regions, diffraction, wls, d0, d1, a1, d2, a2);
+  const double k1 = k.k1, k2 = k.k2;
+  // k2 ln s, whose logarithm is not needed when k2 is a zero: for s of
+  // 1 m or more the logarithm is not negative, and the product is k2
+  // itself, to the sign.
+  const auto logTerm = [k2](double s) { return k2 == 0 && s >= 1 ? k2 : k2 * std::log(s); };
+  const double ael = a2 - k1 * d2 - logTerm(d2);
+  return ael + k1 * d + logTerm(d);
+}
+
+// A_ref beyond the horizon: the diffraction line, then the scatter line
+// past the distance d_x where they meet [Alg. §4, troposcatter]; the mode
+// of the distance d.
+double beyondHorizonReference(Regions& regions, LossLine diffraction, double xae, double d, Mode& mode) {
+  const double emd = diffraction.slope, aed = diffraction.intercept;
+  const double d5 = regions.horizonSum + 200e3;
+  const double d6 = d5 + 200e3;
+  const double a6 = regions.scatter(d6);
+  const double a5 = regions.scatter(d5);
+  double ems = emd, aes = aed, dx = 10e6;
+  if (a5 < 1000) {
+    ems = (a6 - a5) / 200e3;
+    dx = std::max(regions.smoothSum, std::max(regions.horizonSum + 0.3 * xae * std::log(47.7 * regions.p.waveNumber),
+                                              (a5 - aed - ems * d5) / (emd - ems)));
+    aes = (emd - ems) * dx + aed;
+  }
+  if (d > dx) {
+    mode = Mode::Troposcatter;
+    return aes + ems * d;
+  }
+  mode = Mode::Diffraction;
+  return aed + emd * d;
+}
+
+}  // namespace
+
+double referenceAttenuation(const Path& p, Mode& mode, unsigned& warnings) {
+  Regions regions(p);
+  geometryWarnings(p, regions, warnings);
+  const double xae = cubeRoot(1 / (p.waveNumber * p.curvature * p.curvature));
+  const LossLine diffraction = diffractionLine(regions, xae);
+  double reference;
+  if (p.distance < regions.smoothSum) {
+    mode = Mode::LineOfSight;
+    reference = lineOfSightReference(regions, diffraction, p.distance);
+  } else {
+    reference = beyondHorizonReference(regions, diffraction, xae, p.distance, mode);
   }
   // A_ref is not negative [Alg. §4]; where the smooth earth's formulas
   // leave their domain (K past 1.607 makes x negative, and G(x) takes its

@@ -47,6 +47,55 @@ double curve(const Curve& c, int i, double de) {
   return (c.c1[i] + c.c2[i] / (1 + r * r)) * (s * s) / (1 + s * s);
 }
 
+// The climate's spreads of the loss at the effective distance de
+// [Alg. §5]: the median's shift V_med, the time's below and above the
+// median (sigma_T-, sigma_T+, and the ducts' sigma_D with its tail), the
+// location's sigma_L and the situation's variance of its own.
+struct Spreads {
+  double median, sigmaMinus, sigmaPlus, sigmaDuct, tailDuct, sigmaLocation, situationBase;
+};
+Spreads spreads(const Path& p, int i, double de, const FrequencyTerms& terms, bool noLocation, bool noSituation) {
+  Spreads s;
+  s.median = curve(kMedian, i, de);
+  s.sigmaMinus = curve(kSigmaMinus, i, de) * terms.gMinus;
+  s.sigmaPlus = curve(kSigmaPlus, i, de) * terms.gPlus;
+  s.sigmaDuct = s.sigmaPlus * kDuctRatio[i];
+  s.tailDuct = (s.sigmaPlus - s.sigmaDuct) * kDuctDeviate[i];
+  s.sigmaLocation = 0;
+  if (!noLocation) {
+    const double r = (1 - 0.8 * std::exp(-p.distance / 50e3)) * p.deltaH * p.waveNumber;
+    s.sigmaLocation = 10 * r / (r + 13);
+  }
+  s.situationBase = noSituation ? 0.0 : std::pow(5 + 3 * std::exp(-de / 100e3), 2);
+  return s;
+}
+
+// The time's spread on the side of the median its deviate zt lies, the
+// ducts' past their deviate z_D [Alg. §5].
+double timeSpread(const Spreads& s, int i, double zt) {
+  if (zt < 0) return s.sigmaMinus;
+  if (zt <= kDuctDeviate[i]) return s.sigmaPlus;
+  return s.sigmaDuct + s.tailDuct / zt;
+}
+
+// The variability's two terms by the mode [Alg. §5]: the deviation y_R
+// of time and location, and the spread sigma_S that the situation's
+// deviate multiplies, its variance widened by the others' at small
+// confidence.
+struct Combined {
+  double yr, sigmaSituation;
+};
+Combined combine(int kind, const Spreads& s, double sigmaTime, double zt, double zl, double zc) {
+  constexpr double kTimeRatio = 7.8, kLocationRatio = 24.0;
+  const double sigmaLocation = s.sigmaLocation;
+  const double vs = s.situationBase + std::pow(sigmaTime * zt, 2) / (kTimeRatio + zc * zc) +
+                    std::pow(sigmaLocation * zl, 2) / (kLocationRatio + zc * zc);
+  if (kind == 0) return {0, std::sqrt(sigmaTime * sigmaTime + sigmaLocation * sigmaLocation + vs)};
+  if (kind == 1) return {sigmaTime * zt, std::sqrt(sigmaLocation * sigmaLocation + vs)};
+  if (kind == 2) return {std::sqrt(sigmaTime * sigmaTime + sigmaLocation * sigmaLocation) * zt, std::sqrt(vs)};
+  return {sigmaTime * zt + sigmaLocation * zl, std::sqrt(vs)};
+}
+
 }  // namespace
 
 double inverseComplementaryNormal(double q) {
@@ -77,23 +126,9 @@ double quantileAttenuation(double reference, const Path& p, int climate, int var
   if (noLocation) kind -= 10;
 
   // The effective distance [Alg. §5].
-  const double gMinus = terms.gMinus, gPlus = terms.gPlus;
   const double dex = std::sqrt(18e6 * p.effective[0]) + std::sqrt(18e6 * p.effective[1]) + terms.distance;
   const double de = p.distance < dex ? 130e3 * p.distance / dex : 130e3 + p.distance - dex;
-
-  // The median's shift and the spreads of time, location and situation
-  // [Alg. §5].
-  const double median = curve(kMedian, i, de);
-  const double sigmaMinus = curve(kSigmaMinus, i, de) * gMinus;
-  const double sigmaPlus = curve(kSigmaPlus, i, de) * gPlus;
-  const double sigmaDuct = sigmaPlus * kDuctRatio[i];
-  const double tailDuct = (sigmaPlus - sigmaDuct) * kDuctDeviate[i];
-  double sigmaLocation = 0;
-  if (!noLocation) {
-    const double r = (1 - 0.8 * std::exp(-p.distance / 50e3)) * p.deltaH * p.waveNumber;
-    sigmaLocation = 10 * r / (r + 13);
-  }
-  const double situationBase = noSituation ? 0.0 : std::pow(5 + 3 * std::exp(-de / 100e3), 2);
+  const Spreads s = spreads(p, i, de, terms, noLocation, noSituation);
 
   double zt = z.time, zl = z.location;
   const double zc = z.situation;
@@ -104,30 +139,8 @@ double quantileAttenuation(double reference, const Path& p, int climate, int var
     default: break;                   // broadcast
   }
   if (std::abs(zt) > 3.1 || std::abs(zl) > 3.1 || std::abs(zc) > 3.1) warnings |= kExtremeVariability;
-  double sigmaTime;
-  if (zt < 0) sigmaTime = sigmaMinus;
-  else if (zt <= kDuctDeviate[i]) sigmaTime = sigmaPlus;
-  else sigmaTime = sigmaDuct + tailDuct / zt;
-  // [Alg. §5]: the situation's variance, widened by the others' at
-  // small confidence.
-  constexpr double kTimeRatio = 7.8, kLocationRatio = 24.0;
-  const double vs = situationBase + std::pow(sigmaTime * zt, 2) / (kTimeRatio + zc * zc) +
-                    std::pow(sigmaLocation * zl, 2) / (kLocationRatio + zc * zc);
-  double yr, sigmaSituation;
-  if (kind == 0) {
-    yr = 0;
-    sigmaSituation = std::sqrt(sigmaTime * sigmaTime + sigmaLocation * sigmaLocation + vs);
-  } else if (kind == 1) {
-    yr = sigmaTime * zt;
-    sigmaSituation = std::sqrt(sigmaLocation * sigmaLocation + vs);
-  } else if (kind == 2) {
-    yr = std::sqrt(sigmaTime * sigmaTime + sigmaLocation * sigmaLocation) * zt;
-    sigmaSituation = std::sqrt(vs);
-  } else {
-    yr = sigmaTime * zt + sigmaLocation * zl;
-    sigmaSituation = std::sqrt(vs);
-  }
-  double a = reference - median - yr - sigmaSituation * zc;
+  const Combined variation = combine(kind, s, timeSpread(s, i, zt), zt, zl, zc);
+  double a = reference - s.median - variation.yr - variation.sigmaSituation * zc;
   // A gain over free space is softened [Alg. §5].
   if (a < 0) a = a * (29 - a) / (29 - 10 * a);
   return a;

@@ -670,55 +670,64 @@ std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& fr
   region.demWidth_ = dem.width_;
   region.demHeight_ = dem.height_;
   if (!coversCorners(region, box, name, problem)) return std::nullopt;
+  if (!region.placeLattice(dem, box, name, problem)) return std::nullopt;
+  if (!region.takeSamples(dem, samplesFrom, name, problem)) return std::nullopt;
+  region.northSouthSpacingM_ = originNorthSouthSpacingM(*region.toDem_, dem.toPixel_, dem.toCrs_);
+  return region;
+}
 
+bool TerrainRegion::placeLattice(const Dem& dem, FrameBox box, const std::string& name,
+                                 std::string& problem) {
   // The lattice: nodes every kLatticeStepKm from the box's south-west
   // corner, at least two a side, the last at or past the box's far edge.
-  region.latticeColumns_ = latticeNodes(box.xMax - box.xMin);
-  region.latticeRows_ = latticeNodes(box.yMax - box.yMin);
-  region.latticeX0_ = box.xMin;
-  region.latticeY0_ = box.yMin;
-  region.latticeScale_ = 1 / kLatticeStepKm;
-  region.latticeLastX_ = static_cast<double>(region.latticeColumns_ - 1);
-  region.latticeLastY_ = static_cast<double>(region.latticeRows_ - 1);
-  const std::size_t count = static_cast<std::size_t>(region.latticeColumns_ * region.latticeRows_);
+  latticeColumns_ = latticeNodes(box.xMax - box.xMin);
+  latticeRows_ = latticeNodes(box.yMax - box.yMin);
+  latticeX0_ = box.xMin;
+  latticeY0_ = box.yMin;
+  latticeScale_ = 1 / kLatticeStepKm;
+  latticeLastX_ = static_cast<double>(latticeColumns_ - 1);
+  latticeLastY_ = static_cast<double>(latticeRows_ - 1);
+  const std::size_t count = static_cast<std::size_t>(latticeColumns_ * latticeRows_);
   std::vector<double> xs(count), ys(count);
-  latticeInFrame(box, region.latticeColumns_, region.latticeRows_, xs, ys);
-  if (!coversEdges(region, box, region.latticeColumns_, region.latticeRows_, name, problem))
-    return std::nullopt;
-  region.toDem_->forward(xs.data(), ys.data(), count);
-  region.lattice_.resize(count);
-  const Window window = windowOf(latticeOnDem(dem.toPixel_, xs, ys, region.lattice_), dem);
-  region.width_ = window.width;
-  region.height_ = window.height;
-  region.column0_ = window.column0;
-  region.row0_ = window.row0;
-  GDALRasterBandH band = GDALGetRasterBand(static_cast<GDALDatasetH>(dem.dataset_), 1);
-  if (!withinSampleBound(region.width_, region.height_, dem.heights_, name, problem))
-    return std::nullopt;
-  for (SamplePosition& p : region.lattice_) {
+  latticeInFrame(box, latticeColumns_, latticeRows_, xs, ys);
+  if (!coversEdges(*this, box, latticeColumns_, latticeRows_, name, problem)) return false;
+  toDem_->forward(xs.data(), ys.data(), count);
+  lattice_.resize(count);
+  // The window of the DEM that holds it, where its positions are taken.
+  const Window window = windowOf(latticeOnDem(dem.toPixel_, xs, ys, lattice_), dem);
+  width_ = window.width;
+  height_ = window.height;
+  column0_ = window.column0;
+  row0_ = window.row0;
+  if (!withinSampleBound(width_, height_, dem.heights_, name, problem)) return false;
+  for (SamplePosition& p : lattice_) {
     p.column -= static_cast<double>(window.column0);
     p.row -= static_cast<double>(window.row0);
   }
-  region.lastColumn_ = static_cast<double>(region.width_ - 1);
-  region.lastRow_ = static_cast<double>(region.height_ - 1);
-  region.latticeWithinWindow_ =
-      within(region.lattice_, region.lastColumn_, region.lastRow_, kWindowHair);
+  lastColumn_ = static_cast<double>(width_ - 1);
+  lastRow_ = static_cast<double>(height_ - 1);
+  latticeWithinWindow_ = within(lattice_, lastColumn_, lastRow_, kWindowHair);
+  return true;
+}
 
+bool TerrainRegion::takeSamples(const Dem& dem, const TerrainRegion* samplesFrom, const std::string& name,
+                                std::string& problem) {
   if (samplesFrom) {
     const TerrainRegion& from = *samplesFrom;
-    if (window.column0 < from.column0_ || window.row0 < from.row0_ ||
-        window.column0 + window.width > from.column0_ + from.width_ ||
-        window.row0 + window.height > from.row0_ + from.height_) {
+    if (column0_ < from.column0_ || row0_ < from.row0_ || column0_ + width_ > from.column0_ + from.width_ ||
+        row0_ + height_ > from.row0_ + from.height_) {
       problem = name + " : la zone sort du terrain lu au depart ; relancer avec une zone qui la contient";
-      return std::nullopt;
+      return false;
     }
-    region.copySamples(from, window.column0, window.row0);
-  } else if (!region.readSamples(band, window.column0, window.row0, dem.heights_, problem)) {
-    problem = name + " : lecture impossible (" + problem + ")";
-    return std::nullopt;
+    copySamples(from, column0_, row0_);
+    return true;
   }
-  region.northSouthSpacingM_ = originNorthSouthSpacingM(*region.toDem_, dem.toPixel_, dem.toCrs_);
-  return region;
+  GDALRasterBandH band = GDALGetRasterBand(static_cast<GDALDatasetH>(dem.dataset_), 1);
+  if (!readSamples(band, column0_, row0_, dem.heights_, problem)) {
+    problem = name + " : lecture impossible (" + problem + ")";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace liaison

@@ -308,6 +308,12 @@ class TerrainRegion {
                    std::string& problem);
   // The same from another region's samples, which hold the window.
   void copySamples(const TerrainRegion& from, std::int64_t column0, std::int64_t row0);
+  // load's steps: the lattice over the box and the window of the DEM
+  // around it, then the window's samples, read from the DEM or copied
+  // from samplesFrom; false with the French reason.
+  bool placeLattice(const Dem& dem, FrameBox box, const std::string& name, std::string& problem);
+  bool takeSamples(const Dem& dem, const TerrainRegion* samplesFrom, const std::string& name,
+                   std::string& problem);
   // One formula for both kinds of samples, so that an int16 tile and the
   // same heights as float give the same ground to the last bit.
   static double bilinear(double s0, double s1, double t0, double t1, double fu, double fv) {
