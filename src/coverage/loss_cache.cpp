@@ -1,6 +1,7 @@
 #include "coverage/loss_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -337,6 +338,24 @@ class CachedRows {
   std::vector<Worker> own_;
 };
 
+// Cells zeroed a step at a time: a map's fresh figures are hundreds of
+// megabytes, which take a noticeable part of a second to clear, and a map
+// whose client left stops between two steps.
+constexpr std::size_t kSizingStep = std::size_t{1} << 20;
+
+// Each fresh figure sized to the grid's cells; false once cancel is set.
+bool sizeFigures(const std::vector<std::shared_ptr<KeptFigures>>& fresh, std::size_t cells,
+                 const std::atomic<bool>* cancel) {
+  for (const auto& figures : fresh) figures->cells.reserve(cells);
+  for (const auto& figures : fresh)
+    for (std::size_t n = 0; n < cells;) {
+      if (cancel && cancel->load()) return false;
+      n = std::min(cells, n + kSizingStep);
+      figures->cells.resize(n);
+    }
+  return true;
+}
+
 }  // namespace
 
 LossCache::LossCache(std::size_t mostBytes) : mostBytes_(mostBytes) {}
@@ -361,7 +380,11 @@ MapResult LossCache::run(const MapRequest& request, const MapRowTaker& take,
       static_cast<double>(mostBytes_))
     return runMap(request, take, control);
   try {
-    for (const auto& fresh : figures.fresh) fresh->cells.resize(cells);
+    if (!sizeFigures(figures.fresh, cells, control.cancel)) {
+      MapResult cancelled(request.choices.model);
+      cancelled.cancelled = true;
+      return cancelled;
+    }
   } catch (const std::bad_alloc&) {
     return runMap(request, take, control);
   }
