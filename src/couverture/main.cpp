@@ -112,14 +112,8 @@ int usage(const std::string& message, const char* help) {
   return liaison::usageError("couverture", message, help);
 }
 
-const char* const kChoicesHelp =
-    "  --modele NOM       l'affaiblissement de propagation : espace-libre (par defaut,\n"
-    "                     celui de liaison), hata-urbain, hata-grande-ville,\n"
-    "                     hata-suburbain, hata-rural, cost231, cost231-metropole,\n"
-    "                     deux-rayons ; hauteurs au-dessus du sol z = 0, distance\n"
-    "                     horizontale ; avec --terrain aussi deygout (espace libre et\n"
-    "                     diffraction de Deygout sur le profil) et itm (le modele ITM\n"
-    "                     sur le profil, ses parametres ci-dessous)\n"
+const std::string kChoicesHelp =
+    liaison::modelOptionHelp() +
     "  --arriere NOM      la moitie arriere du diagramme vertical est lue : y (par\n"
     "                     defaut, comme liaison) quand le y du mobile moins celui de\n"
     "                     l'antenne est negatif ; azimut quand le mobile est a plus de\n"

@@ -305,12 +305,12 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
       reason = "--visibilite ne prend pas de --modele";
       return std::nullopt;
     }
-    if (name == "deygout" || name == "itm") {
+    if (const std::optional<TerrainModel> onTerrain = terrainModelNamed(name)) {
       if (!options_.terrain.terrain()) {
         reason = "--modele " + name + " : un modele numerique de terrain --terrain MNT attendu";
         return std::nullopt;
       }
-      options.terrainModel = name == "deygout" ? TerrainModel::Deygout : TerrainModel::Itm;
+      options.terrainModel = *onTerrain;
       options.choices.model = PathLossModel::FreeSpace;
     } else {
       const std::optional<PathLossModel> model = modelNamed(name);
