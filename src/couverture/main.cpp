@@ -517,6 +517,8 @@ int run(const std::string& command, const std::vector<std::string>& args) {
     return wantsHelp(args) ? (std::cout << liaison::profileHelp(), 0)
                            : liaison::runProfile(args, std::cout, std::cerr);
   if (command == "itm") return liaison::itmCommand(args);
+  // Not in the help: the models and their ranges, that the documentation's test reads.
+  if (command == "--modeles") return std::cout << liaison::modelListing(), 0;
   return usage("commande inconnue : " + command, kHelp);
 }
 
