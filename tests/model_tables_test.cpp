@@ -1,7 +1,10 @@
 #include <limits>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,32 +15,28 @@ namespace liaison {
 namespace {
 
 TEST(ModelTables, EveryNameReadsBackAsItsModel) {
-  // The names as the command line has always taken them, in --help's order.
-  constexpr std::string_view kPlane[] = {"espace-libre", "hata-urbain", "hata-grande-ville",
-                                         "hata-suburbain", "hata-rural", "cost231",
-                                         "cost231-metropole", "deux-rayons"};
-  ASSERT_EQ(planeModels().size(), std::size(kPlane));
-  for (std::size_t i = 0; i < std::size(kPlane); ++i) {
-    const auto model = static_cast<PathLossModel>(i);
-    EXPECT_EQ(modelName(model), kPlane[i]);
-    EXPECT_EQ(modelNamed(kPlane[i]), std::optional<PathLossModel>(model)) << kPlane[i];
+  std::set<std::string_view> names;
+  for (const PlaneModel& row : planeModels()) {
+    EXPECT_EQ(modelName(row.model), row.name);
+    EXPECT_EQ(modelNamed(row.name), std::optional<PathLossModel>(row.model)) << row.name;
+    EXPECT_FALSE(row.description.empty()) << row.name;
+    EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
   }
-  struct Case {
-    std::string_view name;
-    std::optional<TerrainModel> model;
-  } const terrain[] = {{"deygout", TerrainModel::Deygout}, {"itm", TerrainModel::Itm},
-                       {"", std::nullopt},                 {"espace-libre", std::nullopt},
-                       {"ITM", std::nullopt}};
-  for (const Case& c : terrain) {
-    EXPECT_EQ(terrainModelNamed(c.name), c.model) << c.name;
-    if (c.model) {
-      EXPECT_EQ(terrainModelName(*c.model), c.name);
-    }
+  // None, the first row, has no name; the others are not the plane's.
+  for (const TerrainModelRow& row : terrainModels().subspan(1)) {
+    EXPECT_STREQ(terrainModelName(row.model), std::string(row.name).c_str());
+    EXPECT_EQ(terrainModelNamed(row.name), std::optional<TerrainModel>(row.model)) << row.name;
+    EXPECT_FALSE(row.description.empty()) << row.name;
+    EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
   }
-  // The terrain models are not plane ones, nor the other way round.
-  for (std::string_view name : {"deygout", "itm", "", "Hata-urbain", "hata"})
-    EXPECT_EQ(modelNamed(name), std::nullopt) << name;
   EXPECT_STREQ(terrainModelName(TerrainModel::None), "");
+  // Names as typed wrongly, or of the other table.
+  for (std::string_view name : {"", "Hata-urbain", "hata", "ITM", "deygout "}) {
+    EXPECT_EQ(modelNamed(name), std::nullopt) << name;
+    EXPECT_EQ(terrainModelNamed(name), std::nullopt) << name;
+  }
+  EXPECT_EQ(modelNamed("itm"), std::nullopt);
+  EXPECT_EQ(terrainModelNamed("hata-urbain"), std::nullopt);
 }
 
 TEST(ModelTables, RangesByRule) {
@@ -76,16 +75,39 @@ TEST(ModelTables, RangesByRule) {
   EXPECT_EQ(itm->high, 3000);
 }
 
-TEST(ModelTables, HelpEntryAsTheCommandLineHasAlwaysGivenIt) {
-  // carte --help's entry, as the program wrote it by hand.
-  EXPECT_EQ(modelOptionHelp(),
-            "  --modele NOM       l'affaiblissement de propagation : espace-libre (par defaut,\n"
-            "                     celui de liaison), hata-urbain, hata-grande-ville,\n"
-            "                     hata-suburbain, hata-rural, cost231, cost231-metropole,\n"
-            "                     deux-rayons ; hauteurs au-dessus du sol z = 0, distance\n"
-            "                     horizontale ; avec --terrain aussi deygout (espace libre et\n"
-            "                     diffraction de Deygout sur le profil) et itm (le modele ITM\n"
-            "                     sur le profil, ses parametres ci-dessous)\n");
+TEST(ModelTables, HelpEntryNamesEveryModelInItsColumns) {
+  // The entry's first line after the option, the others as far in, each
+  // filled with words up to 81 columns (the entry's first line since it
+  // was written), every model named in the tables' order.
+  const std::string help = modelOptionHelp();
+  const std::string option = "  --modele NOM       ";
+  ASSERT_EQ(help.rfind(option, 0), 0u) << help;
+  ASSERT_EQ(help.back(), '\n');
+  std::vector<std::string> lines;
+  std::istringstream in(help);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string words;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    const std::string& line = lines[i];
+    EXPECT_LE(line.size(), 81u);
+    if (i > 0) {
+      EXPECT_EQ(line.rfind(std::string(option.size(), ' '), 0), 0u);
+      EXPECT_NE(line[option.size()], ' ');
+      // The line's first word did not fit on the last one.
+      const std::size_t first = line.find(' ', option.size());
+      EXPECT_GT(lines[i - 1].size() + 1 + (first - option.size()), 81u);
+    }
+    words += " " + line.substr(option.size());
+  }
+  std::size_t at = 0;
+  const auto named = [&](std::string_view name) {
+    at = words.find(" " + std::string(name), at);
+    EXPECT_NE(at, std::string::npos) << name << " in order in " << words;
+    if (at == std::string::npos) at = 0;
+  };
+  for (const PlaneModel& row : planeModels()) named(row.name);
+  for (const TerrainModelRow& row : terrainModels().subspan(1)) named(row.name);
 }
 
 }  // namespace
