@@ -80,6 +80,7 @@ const TerrainModelRow& terrainModel(TerrainModel model) {
   return kModels[static_cast<std::size_t>(model)];
 }
 
+// Each name is a string literal, so its view ends where a C string does.
 const char* terrainModelName(TerrainModel model) { return terrainModel(model).name.data(); }
 
 std::optional<TerrainModel> terrainModelNamed(std::string_view name) {
