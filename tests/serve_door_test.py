@@ -250,7 +250,7 @@ def ask_map(server, sites, options, page, done, name):
 
 def check_pages(server, sites):
     """A newer map of a page cancels that page's older map, which answers
-    409 before the newer one answers; another page's map cancels nothing;
+    409; another page's map cancels nothing;
     a map whose client left is no longer computed."""
     # Eight antennas make the long map's run long beside the time a
     # cancelled one takes to end.
@@ -261,8 +261,9 @@ def check_pages(server, sites):
     time.sleep(0.5)
     ask_map(server, sites, SMALL_MAP, "onglet-1", done, "newer")
     older.join()
-    check(done["older"] == 409 and done["newer"] == 200 and done["order"] == ["older", "newer"],
-          f"a newer map of the same page: {done}")
+    # The order the two clients note their answers in is their threads', not
+    # the server's: the statuses say which was cancelled.
+    check(done["older"] == 409 and done["newer"] == 200, f"a newer map of the same page: {done}")
 
     # Two tabs: neither cancels the other; the small map of the second,
     # queued behind the long one of the first, waits for the rest of its run.

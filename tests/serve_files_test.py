@@ -293,12 +293,13 @@ def check_models_and_bounds(server, state, couverture, cell):
     the field named."""
     shown = run([couverture, "carte", "--help"]).stdout.decode()
     listed = re.search(r"--modele NOM(.*?)--arriere", shown, re.S).group(1)
-    names = [n for n in re.findall(r"[a-z][a-z0-9]*(?:-[a-z0-9]+)*", listed)
-             if n in ("espace-libre", "hata-urbain", "hata-grande-ville", "hata-suburbain", "hata-rural", "cost231",
-                      "cost231-metropole", "deux-rayons", "deygout", "itm")]
+    # Every model the program lists (couverture --modeles: its name, then
+    # "plan" or "terrain"), those the help names, in the help's order.
+    kinds = dict(line.split("\t")[:2] for line in run([couverture, "--modeles"]).stdout.decode().splitlines())
+    names = [n for n in re.findall(r"[a-z][a-z0-9]*(?:-[a-z0-9]+)*", listed) if n in kinds]
     models = state["modeles"]
-    check([m["nom"] for m in models] == names and all(m["terrain"] == (m["nom"] in ("deygout", "itm"))
-                                                       and m["description"] for m in models),
+    check(len(names) == len(kinds) and [m["nom"] for m in models] == names
+          and all(m["terrain"] == (kinds[m["nom"]] == "terrain") and m["description"] for m in models),
           f"models {models} against carte's help {names}")
     bounds = state["bornes"]
     site = state["sites"][0]

@@ -90,7 +90,7 @@ std::optional<int> mapOutputsAgree(const Arguments& a, const MapOptions& options
 
 }  // namespace
 
-void writeMapHelp() { std::cout << kMapHelp << kChoicesHelp << kTerrainOptionsHelp << kItmHelp; }
+void writeMapHelp() { std::cout << kMapHelp << choicesHelp() << kTerrainOptionsHelp << kItmHelp; }
 
 std::optional<int> readMapOptions(const std::vector<std::string>& arguments, bool serving,
                                   std::optional<Arguments>& a, MapOptions& options) {

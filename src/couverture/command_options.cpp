@@ -5,26 +5,24 @@
 
 #include "console/command_line.h"
 #include "console/decimal.h"
+#include "coverage/terrain_models.h"
 #include "console/guillemets.h"
 #include "session/itm_options.h"
 #include "session/terrain_options.h"
 
 namespace liaison {
 
-const char* const kChoicesHelp =
-    "  --modele NOM       l'affaiblissement de propagation : espace-libre (par defaut,\n"
-    "                     celui de liaison), hata-urbain, hata-grande-ville,\n"
-    "                     hata-suburbain, hata-rural, cost231, cost231-metropole,\n"
-    "                     deux-rayons ; hauteurs au-dessus du sol z = 0, distance\n"
-    "                     horizontale ; avec --terrain aussi deygout (espace libre et\n"
-    "                     diffraction de Deygout sur le profil) et itm (le modele ITM\n"
-    "                     sur le profil, ses parametres ci-dessous)\n"
-    "  --arriere NOM      la moitie arriere du diagramme vertical est lue : y (par\n"
-    "                     defaut, comme liaison) quand le y du mobile moins celui de\n"
-    "                     l'antenne est negatif ; azimut quand le mobile est a plus de\n"
-    "                     90 degres de l'azimut\n"
-    "Avec un autre modele ou l'autre regle, chaque ligne du CSV finit par deux\n"
-    "colonnes : modele,arriere.\n";
+const std::string& choicesHelp() {
+  static const std::string help =
+      modelOptionHelp() +
+      "  --arriere NOM      la moitie arriere du diagramme vertical est lue : y (par\n"
+      "                     defaut, comme liaison) quand le y du mobile moins celui de\n"
+      "                     l'antenne est negatif ; azimut quand le mobile est a plus de\n"
+      "                     90 degres de l'azimut\n"
+      "Avec un autre modele ou l'autre regle, chaque ligne du CSV finit par deux\n"
+      "colonnes : modele,arriere.\n";
+  return help;
+}
 
 int usage(const std::string& message, const char* help) { return usageError("couverture", message, help); }
 

@@ -13,7 +13,7 @@
 namespace liaison {
 
 // The choices' part of a command's help: --modele and --arriere.
-extern const char* const kChoicesHelp;
+const std::string& choicesHelp();
 
 // The message and the help on standard error; the status of a bad call.
 int usage(const std::string& message, const char* help);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/command_line.h"
+#include "coverage/terrain_models.h"
 #include "couverture/carte_command.h"
 #include "couverture/command_options.h"
 #include "couverture/itm_command.h"
@@ -45,6 +46,8 @@ int run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "profil")
     return wantsHelp(args) ? (std::cout << profileHelp(), 0) : profilCommand(args, std::cout, std::cerr);
   if (command == "itm") return itmCommand(args);
+  // Not in the help: the models and their ranges, that the documentation's test reads.
+  if (command == "--modeles") return std::cout << modelListing(), 0;
   return usage("commande inconnue : " + command, kHelp);
 }
 

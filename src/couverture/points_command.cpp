@@ -77,7 +77,7 @@ std::optional<int> readPointsOptions(const std::vector<std::string>& arguments, 
 
 }  // namespace
 
-void writePointsHelp() { std::cout << kPointsHelp << kChoicesHelp << kTerrainOptionsHelp << kItmHelp; }
+void writePointsHelp() { std::cout << kPointsHelp << choicesHelp() << kTerrainOptionsHelp << kItmHelp; }
 
 int pointsCommand(const std::vector<std::string>& arguments) {
   PointsCall call;

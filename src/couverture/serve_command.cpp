@@ -45,7 +45,7 @@ std::optional<int> serveOptions(const Arguments& a, ServeOptions& serving) {
 
 }  // namespace
 
-void writeServeHelp() { std::cout << kServeHelp << kChoicesHelp << kTerrainOptionsHelp << kItmHelp; }
+void writeServeHelp() { std::cout << kServeHelp << choicesHelp() << kTerrainOptionsHelp << kItmHelp; }
 
 int serveCommand(const std::vector<std::string>& arguments) {
   std::optional<Arguments> a;

@@ -36,21 +36,6 @@ void undefine(GroundPair& pair, PairUndefined why) {
 
 }  // namespace
 
-const char* terrainModelName(TerrainModel model) {
-  switch (model) {
-    case TerrainModel::None: return "";
-    case TerrainModel::Deygout: return "deygout";
-    case TerrainModel::Itm: return "itm";
-  }
-  return "";
-}
-
-const HeightDomain* terrainHeights(TerrainModel model) {
-  static const HeightDomain kItm{terrainModelName(TerrainModel::Itm), itm::kLowestTerminalHeight,
-                                 itm::kHighestTerminalHeight};
-  return model == TerrainModel::Itm ? &kItm : nullptr;
-}
-
 std::string sitePlace(const NamedPoint& site) {
   if (!site.source) return "";
   const std::string& where = site.source->where;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "coverage/terrain_models.h"
 #include "sites/inputs.h"
 #include "sites/ground_options.h"
 #include "sites/validity.h"
@@ -21,16 +22,6 @@
 #include "terrain/profile.h"
 
 namespace liaison {
-
-// What the profile of each path adds to the budget: nothing (free space
-// or an empirical model, at the sites' heights); Deygout's diffraction
-// over the bulged profile, added to the free-space loss; or the Irregular
-// Terrain Model's basic transmission loss over the bare profile, in place
-// of the free-space loss.
-enum class TerrainModel { None, Deygout, Itm };
-
-// "deygout", "itm"; nothing for None.
-const char* terrainModelName(TerrainModel model);
 
 // The DEM and the samples that a run needs, read once.
 struct Ground {
@@ -80,10 +71,6 @@ std::optional<TerrainRegion> loadRegion(const Dem& dem, const Frame& frame, Fram
                                         std::vector<bool>* left = nullptr,
                                         const TerrainRegion* samplesFrom = nullptr,
                                         const std::shared_ptr<const CrsTransform>& toDem = nullptr);
-
-// The heights a terrain model has values for (ITM's 0.5 to 3000 m), to
-// refuse a site before any path; nothing for a model without a bound.
-const HeightDomain* terrainHeights(TerrainModel model);
 
 // An antenna over the ground, worked once for every mobile: its copy at
 // z = 0 (the offset of the budget carries the heights), its height above

@@ -19,9 +19,11 @@ enum class PathLossModel {
   Cost231,             // cost231: C = 0 dB
   Cost231Metropolitan, // cost231-metropole: C = 3 dB
   TwoRay,              // deux-rayons: plane earth, never below free space at the slant distance
+  Count,               // not a model: the number of those above, kept last
 };
 
-// The model's name on the command line, and back.
+// The model's name on the command line, and back; both from the model
+// table (link/plane_models.h), as are pathLoss() and validRange().
 std::string_view modelName(PathLossModel model);
 std::optional<PathLossModel> modelNamed(std::string_view name);
 
@@ -51,6 +53,21 @@ double freeSpaceLossFrom(double frequencyTerms, double distance);
 // works itself; NaN when a height is zero or less, the distance zero, or
 // a logarithm has no value.
 double pathLoss(PathLossModel model, const PathLossInputs& inputs);
+
+// Each model's formula, for inputs that definedInputs() takes: the rows
+// of the model table (link/plane_models.h) point at them.
+double hataUrbanLoss(const PathLossInputs& inputs);
+// Hata's large city has one formula up to 200 MHz and one from 400 MHz;
+// the nearer one is taken, split midway, at 300 MHz.
+inline constexpr double kLargeCitySplitMHz = 300;
+double hataLargeCityLoss(const PathLossInputs& inputs);
+double hataSuburbanLoss(const PathLossInputs& inputs);
+double hataRuralLoss(const PathLossInputs& inputs);
+double cost231Loss(const PathLossInputs& inputs);
+double cost231MetropolitanLoss(const PathLossInputs& inputs);
+double twoRayLoss(const PathLossInputs& inputs);
+// The two-ray break distance 4 hb hm / lambda, in km.
+double twoRayBreakDistance(const PathLossInputs& inputs);
 
 // The inputs a model's published range of validity bounds.
 enum class Parameter { Frequency, AntennaHeight, MobileHeight, Distance };

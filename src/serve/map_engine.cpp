@@ -296,12 +296,12 @@ bool chooseModel(const std::string& name, const MapOptions& start, MapOptions& o
     reason = "--visibilite ne prend pas de --modele";
     return false;
   }
-  if (name == "deygout" || name == "itm") {
+  if (const std::optional<TerrainModel> onTerrain = terrainModelNamed(name)) {
     if (!start.terrain.terrain()) {
       reason = "--modele " + name + " : un modele numerique de terrain --terrain MNT attendu";
       return false;
     }
-    options.terrainModel = name == "deygout" ? TerrainModel::Deygout : TerrainModel::Itm;
+    options.terrainModel = *onTerrain;
     options.choices.model = PathLossModel::FreeSpace;
     return true;
   }

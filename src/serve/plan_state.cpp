@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "console/format.h"
+#include "coverage/terrain_models.h"
+#include "link/plane_models.h"
 #include "session/points.h"
 #include "serve/answer_json.h"
 #include "sites/message_text.h"
@@ -71,41 +73,14 @@ Json itmFields(const itm::Parameters& p) {
           {"confiance", both ? Json(both->second) : Json(nullptr)}};
 }
 
-// One line on each model --modele takes, by its name; carte's help says
-// the same.
-constexpr std::pair<const char*, const char*> kModelDescriptions[] = {
-    {"espace-libre", "espace libre, celui de liaison"},
-    {"hata-urbain", "Okumura-Hata, ville petite ou moyenne"},
-    {"hata-grande-ville", "Okumura-Hata, grande ville"},
-    {"hata-suburbain", "Okumura-Hata, banlieue"},
-    {"hata-rural", "Okumura-Hata, zone ouverte"},
-    {"cost231", "COST-231 Hata, 1500 a 2000 MHz, C = 0 dB"},
-    {"cost231-metropole", "COST-231 Hata, 1500 a 2000 MHz, C = 3 dB (metropole)"},
-    {"deux-rayons", "deux rayons sur sol plan, jamais moins que l'espace libre"},
-    {"deygout", "espace libre et diffraction de Deygout sur le profil du terrain"},
-    {"itm", "modele ITM (Longley-Rice) sur le profil du terrain"},
-};
-
-std::string modelDescription(std::string_view name) {
-  for (const auto& [model, text] : kModelDescriptions)
-    if (name == model) return text;
-  return {};
-}
-
 // Every model --modele takes, in carte's help's order: the plane's, then
-// those that read the profile of a terrain.
+// those that read the profile of a terrain (None, the first row, aside).
 Json modelList() {
   Json models = Json::array();
-  // modelName names every PathLossModel, and none past the last.
-  for (int m = 0;; ++m) {
-    const std::string_view name = modelName(static_cast<PathLossModel>(m));
-    if (name.empty()) break;
-    models.push_back({{"nom", name}, {"terrain", false}, {"description", modelDescription(name)}});
-  }
-  for (const TerrainModel model : {TerrainModel::Deygout, TerrainModel::Itm}) {
-    const std::string name = terrainModelName(model);
-    models.push_back({{"nom", name}, {"terrain", true}, {"description", modelDescription(name)}});
-  }
+  for (const PlaneModel& row : planeModels())
+    models.push_back({{"nom", row.name}, {"terrain", false}, {"description", row.description}});
+  for (const TerrainModelRow& row : terrainModels().subspan(1))
+    models.push_back({{"nom", row.name}, {"terrain", true}, {"description", row.description}});
   return models;
 }
 

@@ -103,7 +103,7 @@ GroundSummary groundSummary(const MapOptions& options, const MapInputs& inputs,
   ground.shown = inputs.ground != nullptr;
   ground.visibility = options.visibility;
   if (inputs.ground && options.terrainModel == TerrainModel::Itm) {
-    ground.model = "itm";
+    ground.model = terrainModelName(options.terrainModel);
     ground.parameters = itmSummary(options.itm);
   }
   if (inputs.ground) ground.paths = &result.undefined;

@@ -97,13 +97,14 @@ bool readTerrainOptions(const Arguments& a, std::vector<std::string> dems,
 bool choicesOption(const Arguments& a, BudgetChoices& choices, std::string& problem,
                    TerrainModel* terrainModel, bool terrain) {
   const auto named = a.values.find("--modele");
-  if (terrainModel && named != a.values.end() &&
-      (named->second == "deygout" || named->second == "itm")) {
+  const std::optional<TerrainModel> onTerrain =
+      named != a.values.end() ? terrainModelNamed(named->second) : std::nullopt;
+  if (terrainModel && onTerrain) {
     if (!terrain) {
       problem = "--modele " + named->second + " : un modele numerique de terrain --terrain MNT attendu";
       return false;
     }
-    *terrainModel = named->second == "deygout" ? TerrainModel::Deygout : TerrainModel::Itm;
+    *terrainModel = *onTerrain;
   } else if (a.values.count("--modele")) {
     const std::optional<PathLossModel> model = modelNamed(a.values.at("--modele"));
     if (!model) {

@@ -5,46 +5,20 @@
 #include <string>
 
 #include "console/format.h"
+#include "link/plane_models.h"
 
 namespace liaison {
 
-namespace {
-
-struct Described {
-  const char* name;
-  const char* unit;
-};
-
-constexpr Described kParameters[kParameterCount] = {
-    {"frequence", "MHz"}, {"hauteur de l'antenne", "m"}, {"hauteur du mobile", "m"},
-    {"distance", "km"}};
-
-double valueOf(const PathLossInputs& in, int parameter) {
-  switch (static_cast<Parameter>(parameter)) {
-    case Parameter::Frequency: return in.frequency;
-    case Parameter::AntennaHeight: return in.antennaHeight;
-    case Parameter::MobileHeight: return in.mobileHeight;
-    case Parameter::Distance: return in.distance;
-  }
-  return 0;
-}
-
-std::string rangeText(const ValidRange& range, const char* unit) {
-  return std::isinf(range.high) ? format("%g %s et plus", range.low, unit)
-                                : format("%g a %g %s", range.low, range.high, unit);
-}
-
-}  // namespace
-
 std::optional<std::string> heightWithoutValue(PathLossModel model, Parameter height,
                                               double metres) {
-  if (model == PathLossModel::FreeSpace || metres > 0) return std::nullopt;
+  const PlaneModel& row = planeModel(model);
+  if (!row.logarithmicHeights || metres > 0) return std::nullopt;
   const std::optional<ValidRange> range = validRange(model, height, PathLossInputs{});
   // + 0.0: a height typed as -0 is shown as 0.
-  return std::string(modelName(model)) + " n'a pas de valeur a une " +
-         kParameters[static_cast<int>(height)].name + " de " + format("%g", metres + 0.0) +
+  return std::string(row.name) + " n'a pas de valeur a une " +
+         std::string(parameterName(height)) + " de " + format("%g", metres + 0.0) +
          " m (" +
-         (range ? "domaine de validite : " + rangeText(*range, "m")
+         (range ? "domaine de validite : " + rangeText(*range, parameterUnit(height))
                 : std::string("hauteurs au-dessus de 0 m attendues")) +
          ")";
 }
@@ -62,7 +36,7 @@ void ValidityWarnings::check(const PathLossInputs& inputs, std::uint64_t order) 
     Found& found = found_[static_cast<std::size_t>(p)];
     if (found.seen && found.order <= order) continue;
     const std::optional<ValidRange> range = validRange(model_, static_cast<Parameter>(p), inputs);
-    const double value = valueOf(inputs, p);
+    const double value = parameterValue(inputs, static_cast<Parameter>(p));
     // Heights and frequencies come from floats: 30 m typed as 0.03 km is
     // 29.9999993 m once stored.  A value within the float's precision of
     // a bound counts as on it.
@@ -89,10 +63,12 @@ void ValidityWarnings::print(std::ostream& err) const {
   for (std::size_t p = 0; p < found_.size(); ++p) {
     const Found& found = found_[p];
     if (!found.seen) continue;
-    const Described& what = kParameters[p];
-    const std::string range = rangeText(found.range, what.unit);
-    err << "couverture: avertissement : " << modelName(model_) << " : " << what.name << ' '
-        << format("%g", found.value) << ' ' << what.unit << " hors du domaine de validite ("
+    const auto parameter = static_cast<Parameter>(p);
+    const std::string_view unit = parameterUnit(parameter);
+    const std::string range = rangeText(found.range, unit);
+    err << "couverture: avertissement : " << planeModel(model_).name << " : "
+        << parameterName(parameter) << ' ' << format("%g", found.value) << ' ' << unit
+        << " hors du domaine de validite ("
         << range << ") ; les valeurs sont calculees quand meme\n";
   }
   if (noValue_.seen)

@@ -37,11 +37,6 @@
   // The fields of an ANTENNES line, in its order: what a site sends.
   const SITE_FIELDS = ['x', 'y', 'z', 'azimut', 'tilt', 'frequence', 'puissance', 'perte',
                        'fichier', 'numero'];
-  // carte's --modele names, for a server whose /api/etat gives no
-  // "modeles": the path-loss models, and those that read the ground.
-  const PLANE_MODELS = ['espace-libre', 'hata-urbain', 'hata-grande-ville', 'hata-suburbain',
-                        'hata-rural', 'cost231', 'cost231-metropole', 'deux-rayons'];
-  const GROUND_MODELS = ['deygout', 'itm'];
   // The page's id on every POST (X-Page): a newer map or file of this
   // tab cancels only this tab's older one.
   const PAGE_ID = pageId();
@@ -962,14 +957,11 @@
   }
 
   // The models the server takes (its "modeles", in --help's order), those
-  // that read the ground only when it has one; else the page's own list.
+  // that read the ground only when it has one.
   function modelChoices() {
-    if (Array.isArray(etat.modeles) && etat.modeles.length) {
-      return etat.modeles.filter((m) => !m.terrain || etat.terrain)
-        .map((m) => [m.nom, m.nom]);
-    }
-    const models = etat.terrain ? PLANE_MODELS.concat(GROUND_MODELS) : PLANE_MODELS;
-    return models.map((m) => [m, m]);
+    return (Array.isArray(etat.modeles) ? etat.modeles : [])
+      .filter((m) => !m.terrain || etat.terrain)
+      .map((m) => [m.nom, m.nom]);
   }
 
   function showItm() {
