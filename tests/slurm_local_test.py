@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""scripts/slurm-local on this machine: a cluster that starts, runs a job
+array and a job that depends on it, cancels a task mid-run, and stops
+leaving nothing behind.
+
+Usage: slurm_local_test.py SLURM_LOCAL
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+# The bound on all the waits for the jobs together, in seconds: each job
+# here takes well under a second of work; the bound leaves room for a
+# loaded machine and keeps a fault from hanging the suite (with start's
+# and stop's own bounds, the test stays within CTest's timeout).
+JOBS_WAIT = 180
+# The bound on one client command (sbatch, scontrol, scancel).
+COMMAND_WAIT = 60
+# The cancelled task would sleep this long: far past every wait, so that
+# it can only end by the cancel.
+LONG_TASK = 600
+
+TASK_IDS = [1, 2, 3]
+FINAL_STATES = {"COMPLETED", "CANCELLED", "FAILED", "TIMEOUT", "NODE_FAIL",
+                "OUT_OF_MEMORY", "PREEMPTED", "BOOT_FAIL", "DEADLINE"}
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def run(arguments, environment, **options):
+    return subprocess.run(arguments, env=environment, capture_output=True, text=True,
+                          timeout=COMMAND_WAIT, **options)
+
+
+def job_fields(job, environment):
+    """scontrol's fields of one job (or array task), {} once it is gone."""
+    result = run(["scontrol", "-o", "show", "job", job], environment)
+    if result.returncode != 0:
+        return {}
+    return dict(re.findall(r"(\w+)=(\S*)", result.stdout.splitlines()[0]))
+
+
+jobs_deadline = time.monotonic() + JOBS_WAIT
+
+
+def wait_until(predicate):
+    """predicate's first true value, or its last one at the deadline."""
+    while True:
+        value = predicate()
+        if value or time.monotonic() > jobs_deadline:
+            return value
+        time.sleep(0.5)
+
+
+def wait_final_state(job, environment):
+    def final_state():
+        state = job_fields(job, environment).get("JobState", "absent")
+        return state if state in FINAL_STATES else None
+    return wait_until(final_state) or job_fields(job, environment).get("JobState", "absent")
+
+
+def submit(arguments, environment, folder):
+    result = run(["sbatch", "--parsable", "-D", folder, "-o", os.path.join(folder, "%x.%A_%a.log")]
+                 + arguments, environment)
+    if result.returncode != 0:
+        raise RuntimeError(f"sbatch {arguments}: {result.stderr.strip()}")
+    return result.stdout.strip().split(";")[0]
+
+
+def array_then_dependent(environment, scratch):
+    """Three tasks write their ids; a job after them (afterok) joins them."""
+    folder = os.path.join(scratch, "array")
+    os.mkdir(folder)
+    array = submit(["-J", "ids", f"--array={TASK_IDS[0]}-{TASK_IDS[-1]}", "--wrap",
+                    'echo "$SLURM_ARRAY_TASK_ID" > "task.$SLURM_ARRAY_TASK_ID"'],
+                   environment, folder)
+    names = " ".join(f"task.{task}" for task in TASK_IDS)
+    joined = submit(["-J", "join", f"--dependency=afterok:{array}", "--wrap",
+                     f"cat {names} > joined"], environment, folder)
+    state = wait_final_state(joined, environment)
+    check(state == "COMPLETED", f"the dependent job ended {state}, not COMPLETED")
+    for task in TASK_IDS:
+        task_state = job_fields(f"{array}_{task}", environment).get("JobState")
+        check(task_state == "COMPLETED", f"task {task} is {task_state}, not COMPLETED")
+        path = os.path.join(folder, f"task.{task}")
+        check(os.path.exists(path) and open(path).read() == f"{task}\n",
+              f"task {task}'s file does not hold its id")
+    path = os.path.join(folder, "joined")
+    check(os.path.exists(path) and open(path).read() == "".join(f"{t}\n" for t in TASK_IDS),
+          "the dependent job's file is not the tasks' ids in order")
+
+
+def cancel_mid_run(environment, scratch):
+    """Task 1 is cancelled while it runs; task 2 completes; the job after
+    the array (afterok) then never starts."""
+    folder = os.path.join(scratch, "cancel")
+    os.mkdir(folder)
+    array = submit(["-J", "cancel", "--array=1-2", "--wrap",
+                    'if [ "$SLURM_ARRAY_TASK_ID" = 1 ]; then echo $$ > started; '
+                    f'sleep {LONG_TASK}; echo > finished; fi'], environment, folder)
+    after = submit(["-J", "after", f"--dependency=afterok:{array}", "--wrap", "echo > after"],
+                   environment, folder)
+    started = os.path.join(folder, "started")
+    if not check(wait_until(lambda: os.path.exists(started) and os.path.getsize(started) > 0),
+                 "the long task never started"):
+        return None
+    pid = int(open(started).read())
+    check(job_fields(f"{array}_1", environment).get("JobState") == "RUNNING",
+          "the long task is not RUNNING before its cancel")
+    cancelled = run(["scancel", f"{array}_1"], environment)
+    check(cancelled.returncode == 0, f"scancel: {cancelled.stderr.strip()}")
+    state = wait_final_state(f"{array}_1", environment)
+    check(state == "CANCELLED", f"the cancelled task is {state}, not CANCELLED")
+    state = wait_final_state(f"{array}_2", environment)
+    check(state == "COMPLETED", f"the other task is {state}, not COMPLETED")
+    never = "DependencyNeverSatisfied"
+    reason = wait_until(lambda: job_fields(after, environment).get("Reason") == never)
+    check(reason,
+          f"the job after the cancelled task: {job_fields(after, environment)}")
+    check(not os.path.exists(os.path.join(folder, "finished")), "the cancelled task ran to its end")
+    check(not os.path.exists(os.path.join(folder, "after")), "the job after a cancelled task ran")
+    return pid
+
+
+def cluster_processes(cluster):
+    """Processes whose environment names the cluster's folder."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if cluster.encode() in environ.read():
+                    found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def main():
+    global jobs_deadline
+    slurm_local = sys.argv[1]
+    scratch = tempfile.mkdtemp(prefix="slurm-test.")
+    # munged wants every folder above its socket open to all for traversal.
+    os.chmod(scratch, 0o755)
+    cluster = os.path.join(scratch, "cluster")
+    environment = dict(os.environ, LIAISON_SLURM_DIR=cluster)
+    environment.pop("SLURM_CONF", None)
+    long_task = None
+    try:
+        started = subprocess.run([slurm_local, "start"], env=environment, capture_output=True,
+                                 text=True, timeout=300)
+        if started.returncode != 0:
+            sys.exit(f"slurm-local start failed:\n{started.stderr}")
+        exports = dict(re.findall(r"^export (\w+)=(.*)$", started.stdout, re.M))
+        check(exports == {"LIAISON_SLURM_DIR": cluster,
+                          "SLURM_CONF": os.path.join(cluster, "slurm.conf")},
+              f"start printed {started.stdout!r}")
+        environment.update(exports)
+        jobs_deadline = time.monotonic() + JOBS_WAIT
+        status = run([slurm_local, "status"], environment)
+        check(status.returncode == 0 and re.search(r"^\S+ idle ", status.stdout, re.M),
+              f"status on a running cluster: {status.stdout}{status.stderr}")
+        array_then_dependent(environment, scratch)
+        long_task = cancel_mid_run(environment, scratch)
+    finally:
+        stopped = subprocess.run([slurm_local, "stop"], env=environment, capture_output=True,
+                                 text=True, timeout=300)
+        check(stopped.returncode == 0, f"slurm-local stop failed: {stopped.stderr}")
+        check(not os.path.exists(cluster), "stop left the cluster's folder")
+        left = cluster_processes(cluster)
+        check(not left, f"processes of the cluster still run after stop: {left}")
+        check(long_task is None or not os.path.exists(f"/proc/{long_task}"),
+              "the cancelled task's shell still runs")
+        status = run([slurm_local, "status"], environment)
+        check(status.returncode != 0, "status answers on a stopped cluster")
+        shutil.rmtree(scratch, ignore_errors=True)
+    for failure in failures:
+        print("FAIL:", failure)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
