@@ -8,6 +8,7 @@ Usage: slurm_local_test.py SLURM_LOCAL
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -132,23 +133,62 @@ def cancel_mid_run(environment, scratch):
     return pid
 
 
+def left_running(environment, scratch):
+    """A job still running when the cluster stops: its shell's pid."""
+    folder = os.path.join(scratch, "left")
+    os.mkdir(folder)
+    submit(["-J", "left", "--wrap", f"echo $$ > started; sleep {LONG_TASK}"], environment, folder)
+    started = os.path.join(folder, "started")
+    if check(wait_until(lambda: os.path.exists(started) and os.path.getsize(started) > 0),
+             "the job left running never started"):
+        return int(open(started).read())
+    return None
+
+
 def cluster_processes(cluster):
-    """Processes whose environment names the cluster's folder."""
+    """Processes that name the cluster's folder: in their environment (the
+    jobs), their working folder or an open file (the daemons, the job
+    steps)."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
             with open(f"/proc/{entry}/environ", "rb") as environ:
-                if cluster.encode() in environ.read():
-                    found.append(int(entry))
+                named = cluster.encode() in environ.read()
+            links = [os.readlink(f"/proc/{entry}/cwd")] + [
+                os.readlink(f"/proc/{entry}/fd/{fd}") for fd in os.listdir(f"/proc/{entry}/fd")]
+            named = named or any(link.startswith(cluster + "/") for link in links)
         except OSError:
-            pass
+            continue
+        if named and int(entry) != os.getpid():
+            found.append(int(entry))
     return found
+
+
+def refused_folder(slurm_local, scratch):
+    """start refuses a folder that holds anything, and leaves it as it was."""
+    folder = os.path.join(scratch, "full")
+    os.mkdir(folder)
+    kept = os.path.join(folder, "kept")
+    open(kept, "w").write("kept\n")
+    result = subprocess.run([slurm_local, "start"], env=dict(os.environ, LIAISON_SLURM_DIR=folder),
+                            capture_output=True, text=True, timeout=COMMAND_WAIT)
+    check(result.returncode == 1 and "n'est pas vide" in result.stderr and not result.stdout,
+          f"start on a full folder: {result.returncode} {result.stdout!r} {result.stderr!r}")
+    check(os.listdir(folder) == ["kept"] and open(kept).read() == "kept\n",
+          "start changed a folder that it refused")
+
+
+def stop_on_signal(number, frame):
+    raise SystemExit(f"signal {number}: the cluster is stopped")
 
 
 def main():
     global jobs_deadline
+    # Interrupted (CTest's timeout, ^C), the test still stops its cluster.
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    signal.signal(signal.SIGINT, stop_on_signal)
     slurm_local = sys.argv[1]
     scratch = tempfile.mkdtemp(prefix="slurm-test.")
     # munged wants every folder above its socket open to all for traversal.
@@ -156,7 +196,8 @@ def main():
     cluster = os.path.join(scratch, "cluster")
     environment = dict(os.environ, LIAISON_SLURM_DIR=cluster)
     environment.pop("SLURM_CONF", None)
-    long_task = None
+    long_tasks = []
+    refused_folder(slurm_local, scratch)
     try:
         started = subprocess.run([slurm_local, "start"], env=environment, capture_output=True,
                                  text=True, timeout=300)
@@ -172,7 +213,8 @@ def main():
         check(status.returncode == 0 and re.search(r"^\S+ idle ", status.stdout, re.M),
               f"status on a running cluster: {status.stdout}{status.stderr}")
         array_then_dependent(environment, scratch)
-        long_task = cancel_mid_run(environment, scratch)
+        long_tasks.append(cancel_mid_run(environment, scratch))
+        long_tasks.append(left_running(environment, scratch))
     finally:
         stopped = subprocess.run([slurm_local, "stop"], env=environment, capture_output=True,
                                  text=True, timeout=300)
@@ -180,8 +222,9 @@ def main():
         check(not os.path.exists(cluster), "stop left the cluster's folder")
         left = cluster_processes(cluster)
         check(not left, f"processes of the cluster still run after stop: {left}")
-        check(long_task is None or not os.path.exists(f"/proc/{long_task}"),
-              "the cancelled task's shell still runs")
+        for pid in long_tasks:
+            check(pid is None or not os.path.exists(f"/proc/{pid}"),
+                  f"a job's shell still runs after stop (pid {pid})")
         status = run([slurm_local, "status"], environment)
         check(status.returncode != 0, "status answers on a stopped cluster")
         shutil.rmtree(scratch, ignore_errors=True)
