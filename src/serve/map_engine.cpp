@@ -37,13 +37,16 @@ constexpr std::size_t kPointChars = 40;
 // The summary's counts; no lowest or highest power where every cell is
 // undefined.
 Json tallyFields(const MapTally& tally) {
-  const bool some = tally.undefined < tally.cells;
-  return {{"cellules", tally.cells},
-          {"indefinies", tally.undefined},
-          {"couvertes", tally.covered},
-          {"par_antenne", tally.coveredBy},
-          {"puissance_min", some ? Json(tally.lowest) : Json(nullptr)},
-          {"puissance_max", some ? Json(tally.highest) : Json(nullptr)}};
+  const bool some = tally.undefined + tally.beyondReach < tally.cells;
+  Json fields = {{"cellules", tally.cells},
+                 {"indefinies", tally.undefined},
+                 {"couvertes", tally.covered},
+                 {"par_antenne", tally.coveredBy},
+                 {"puissance_min", some ? Json(tally.lowest) : Json(nullptr)},
+                 {"puissance_max", some ? Json(tally.highest) : Json(nullptr)}};
+  // Only a map with reach has cells beyond it.
+  if (tally.beyondReach > 0) fields["hors_portee"] = tally.beyondReach;
+  return fields;
 }
 
 // A number of the answer in the shortest digits that read back as it
