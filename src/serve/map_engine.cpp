@@ -36,7 +36,7 @@ constexpr std::size_t kPointChars = 40;
 
 // The summary's counts; no lowest or highest power where every cell is
 // undefined.
-Json tallyFields(const MapTally& tally) {
+Json tallyFields(const MapTally& tally, bool reach) {
   const bool some = tally.undefined + tally.beyondReach < tally.cells;
   Json fields = {{"cellules", tally.cells},
                  {"indefinies", tally.undefined},
@@ -45,7 +45,7 @@ Json tallyFields(const MapTally& tally) {
                  {"puissance_min", some ? Json(tally.lowest) : Json(nullptr)},
                  {"puissance_max", some ? Json(tally.highest) : Json(nullptr)}};
   // Only a map with reach has cells beyond it.
-  if (tally.beyondReach > 0) fields["hors_portee"] = tally.beyondReach;
+  if (reach) fields["hors_portee"] = tally.beyondReach;
   return fields;
 }
 
@@ -582,7 +582,7 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::string& body,
        {"contour", contourLines(segments, *grid)},
        {"grille", gridJson(*grid)},
        {"resume", jsonText(summary.str())},
-       {"decompte", jsonText(tallyFields(tally))},
+       {"decompte", jsonText(tallyFields(tally, options->reach > 0))},
        {"classes", jsonText(keyJson(options->threshold, options->visibility))},
        {"commande", jsonText(commandLine(request))},
        {"avertissements", jsonText(warnings(request, *options, messages.str()))}});
