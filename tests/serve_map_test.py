@@ -327,13 +327,20 @@ def plane_reach(couverture, folder):
         return
     sites = server.ask("GET", "/api/etat")[1]["sites"]
     for what, options, args in (("as started", {}, start),
-                                ("a threshold", {"seuil": -70}, start + ["--seuil", "-70"])):
+                                ("a threshold", {"seuil": -70}, start + ["--seuil", "-70"]),
+                                ("the page's reach", {"portee": 1.25},
+                                 ["--pas", "0.1", "--portee", "1.25", "--fils", "2"])):
         check_map(server, couverture, folder, "reach, " + what, sites, options, args, "portee.txt")
         status, answer = server.ask("POST", "/api/carte", {"sites": sites, "options": options})
         beyond = re.search(r"^Cellules hors de portee : (\d+)$", answer.get("resume", ""), re.M)
         count = answer.get("decompte", {}).get("hors_portee")
         check(status == 200 and beyond and count == int(beyond.group(1)) and count > 0,
               f"reach, {what}: {count} beyond in the count, summary {answer.get('resume')!r}")
+    for typed in (0, -2):
+        status, answer = server.ask("POST", "/api/carte", {"sites": sites, "options": {"portee": typed}})
+        expected = carte_message(couverture, folder, ["portee.txt", "--portee", str(typed)])
+        check(status == 400 and answer.get("erreur") == expected and answer.get("champ") == "portee",
+              f"reach {typed}: {status} {answer}, {expected!r} expected")
     server.end(signal.SIGTERM)
 
 

@@ -357,6 +357,12 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
   const PlanOptions& asked = request.options;
   MapOptions options = options_;
   askedFigures(asked, options);
+  named = "portee";
+  if (asked.reach && !(*asked.reach > 0)) {
+    reason = "--portee : nombre positif attendu, " + guillemets(shortestDouble(*asked.reach)) + " lu";
+    return std::nullopt;
+  }
+  if (asked.reach) options.reach = *asked.reach;
   named = "modele";
   if (asked.model && !chooseModel(*asked.model, options_, options, reason)) return std::nullopt;
   if (asked.backHalf) {
