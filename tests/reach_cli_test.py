@@ -2,13 +2,16 @@
 """--portee through the real couverture: the cells a map leaves "hors de
 portee" are those farther than the reach from every antenna, counted apart
 from the undefined ones; within reach a cell is the map's without the
-option; points leaves the rows beyond reach undefined and --meilleure
-picks among those in reach; a reach that is not a positive number is a
-usage error of each command."""
+option; the GeoTIFF has NaN there; points leaves the rows beyond reach
+undefined and --meilleure picks among those in reach; a reach that is not
+a positive number is a usage error of each command.  (With an interpreter
+that imports osgeo.)"""
 import math
 import os
 import shutil
 import sys
+
+from osgeo import gdal
 
 from cli_support import Checks, Folder, float32, run
 
@@ -72,6 +75,29 @@ def check_map(check, couverture, folder):
           f"a zone beyond reach: {none.stdout}")
 
 
+def check_geotiff(check, couverture, folder):
+    """The GeoTIFF: NaN in the cells beyond reach, the grid's power in the
+    others, row by row from the top."""
+    done = run([couverture, "carte", folder.path("sites.txt"), "--zone", "-2,7,-2,2", "--pas", "0.1",
+                "--z", "0.0015", "--portee", str(REACH), "--origine", "45,5", "-o", folder.path("g.svg"),
+                "--geotiff", folder.path("g.tif"), "--grille", folder.path("g.csv")])
+    check(done.returncode == 0, f"carte --geotiff: {done.stderr}")
+    with open(folder.path("g.csv"), encoding="utf-8") as f:
+        powers = [line.rstrip("\r\n").split(",")[3] for line in f][1:]
+    tif = gdal.Open(folder.path("g.tif"))  # held: its band lives only as long
+    pixels = [value for row in tif.GetRasterBand(1).ReadAsArray().tolist() for value in row]
+    check(len(pixels) == len(powers) == 3600, f"{len(pixels)} pixels, {len(powers)} cells")
+    nan = 0
+    for k, (pixel, power) in enumerate(zip(pixels, powers)):
+        if power == "indefini":
+            nan += 1
+            check(math.isnan(pixel), f"cell {k} beyond reach: {pixel}")
+        else:
+            check(pixel == float32(power), f"cell {k}: {pixel}, {power} in the grid")
+    beyond = [l for l in done.stdout.decode().splitlines() if l.startswith("Cellules hors de portee")]
+    check(beyond == [f"Cellules hors de portee : {nan}"], f"{nan} NaN, {beyond}")
+
+
 def check_points(check, couverture, folder):
     args = [couverture, "points", folder.path("sites.txt"), folder.path("mobiles.txt")]
     whole = run(args).stdout.decode().splitlines()
@@ -109,6 +135,7 @@ def check_refusals(check, couverture, folder):
 
 
 def main():
+    gdal.UseExceptions()
     couverture, source = sys.argv[1:3]
     check = Checks("reach_cli")
     with Folder() as folder:
@@ -118,6 +145,7 @@ def main():
         with open(folder.path("mobiles.txt"), "w", encoding="utf-8") as f:
             f.write(MOBILES)
         check_map(check, couverture, folder)
+        check_geotiff(check, couverture, folder)
         check_points(check, couverture, folder)
         check_refusals(check, couverture, folder)
     return check.verdict()
