@@ -1,7 +1,8 @@
 // Reach: the antennas a cell finds through the index are those a filter
 // over every antenna keeps, and a map with reach is, cell for cell and
 // bit for bit, each antenna's own map without reach, its cells beyond
-// reach dropped, combined by the best server's rule.
+// reach dropped, combined by the best server's rule; its own cells kept,
+// those beyond reach are marked so.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -113,9 +114,11 @@ std::string sitesText(const MapCase& c) {
 Zone zoneOf(const MapCase& c) { return c.ridge ? Zone{-2, 1, -1, 1} : Zone{-10, 10, -10, 10}; }
 
 // The map of the sites' lines, with reach when given above 0: each cell;
-// the tally and the antennas' positions in the frame when asked.
+// the tally, the antennas' positions in the frame and their own cells
+// (kept by the run) when asked.
 std::vector<Cell> cellsOf(const MapCase& c, const std::string& lines, double reach,
-                          MapTally* tally = nullptr, std::vector<Vector3>* positions = nullptr) {
+                          MapTally* tally = nullptr, std::vector<Vector3>* positions = nullptr,
+                          std::vector<Cell>* own = nullptr) {
   ScratchFolder dir;
   TerrainOptions terrain;
   if (c.ridge) {
@@ -130,10 +133,13 @@ std::vector<Cell> cellsOf(const MapCase& c, const std::string& lines, double rea
   scene.request.mobile.z = 0.0015f;
   scene.request.threads = c.threads;
   scene.request.reach = reach;
+  scene.request.keepOwn = own != nullptr;
   if (c.ridge) groundScene(terrain, c.model, c.visibility, itm::Parameters{}, scene);
   std::vector<Cell> cells;
   const MapResult result = runMap(scene.request, [&](const MapRow& row) {
     cells.insert(cells.end(), row.cells, row.cells + scene.request.grid.width);
+    const std::size_t owned = std::size_t{scene.request.grid.width} * scene.antennas.size();
+    if (own) own->insert(own->end(), row.own, row.own + owned);
   });
   if (tally) *tally = result.tally;
   if (positions)
@@ -161,6 +167,10 @@ TEST(ReachMap, EqualsEachAntennasOwnMapCutAtItsReach) {
     std::vector<Vector3> at;
     const std::vector<Cell> cells = cellsOf(c, sitesText(c), c.reach, &tally, &at);
     ASSERT_EQ(at.size(), lines.size());
+    // The same run keeping each antenna's own cells.
+    std::vector<Cell> kept;
+    const std::vector<Cell> keeping = cellsOf(c, sitesText(c), c.reach, nullptr, nullptr, &kept);
+    ASSERT_EQ(kept.size(), cells.size() * lines.size());
     std::vector<std::vector<Cell>> own;
     for (const std::string& line : lines) own.push_back(cellsOf(c, line, 0));
     std::string reason;
@@ -179,6 +189,9 @@ TEST(ReachMap, EqualsEachAntennasOwnMapCutAtItsReach) {
       bool servedWithout = false;
       const Cell expected = bestServer(pairs.data(), pairs.size(), c.visibility, servedWithout);
       EXPECT_TRUE(sameCell(cells[k], expected)) << k;
+      EXPECT_TRUE(sameCell(keeping[k], expected)) << k;
+      for (std::size_t a = 0; a < lines.size(); ++a)
+        EXPECT_TRUE(sameCell(kept[k * lines.size() + a], pairs[a])) << k << ", antenna " << a + 1;
       beyond += expected.undefined == kBeyondReach;
       served += expected.antenna != 0;
     }
