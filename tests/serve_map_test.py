@@ -316,11 +316,40 @@ def check_click_during_map(server, sites):
           f"click during a map: {status}, map {done}")
 
 
+def plane_reach(couverture, folder):
+    """A server started with --portee: each map carte's with it, its
+    count of cells beyond reach the summary's."""
+    with open(os.path.join(folder, "portee.txt"), "wb") as f:
+        f.write(PLANE)
+    start = ["--pas", "0.1", "--portee", "0.8", "--fils", "2"]
+    server = serve(couverture, folder, "portee.txt", start)
+    if not server:
+        return
+    sites = server.ask("GET", "/api/etat")[1]["sites"]
+    for what, options, args in (("as started", {}, start),
+                                ("a threshold", {"seuil": -70}, start + ["--seuil", "-70"]),
+                                ("the page's reach", {"portee": 1.25},
+                                 ["--pas", "0.1", "--portee", "1.25", "--fils", "2"])):
+        check_map(server, couverture, folder, "reach, " + what, sites, options, args, "portee.txt")
+        status, answer = server.ask("POST", "/api/carte", {"sites": sites, "options": options})
+        beyond = re.search(r"^Cellules hors de portee : (\d+)$", answer.get("resume", ""), re.M)
+        count = answer.get("decompte", {}).get("hors_portee")
+        check(status == 200 and beyond and count == int(beyond.group(1)) and count > 0,
+              f"reach, {what}: {count} beyond in the count, summary {answer.get('resume')!r}")
+    for typed in (0, -2):
+        status, answer = server.ask("POST", "/api/carte", {"sites": sites, "options": {"portee": typed}})
+        expected = carte_message(couverture, folder, ["portee.txt", "--portee", str(typed)])
+        check(status == 400 and answer.get("erreur") == expected and answer.get("champ") == "portee",
+              f"reach {typed}: {status} {answer}, {expected!r} expected")
+    server.end(signal.SIGTERM)
+
+
 def main():
     couverture, source = sys.argv[1], sys.argv[2]
     with Folder() as folder:
         shutil.copy(os.path.join(source, "data", "exemple.txt"), folder.name)
         plane(couverture, folder.name)
+        plane_reach(couverture, folder.name)
         relief(couverture, source, folder.name)
     return check.verdict("serve_map")
 

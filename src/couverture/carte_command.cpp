@@ -33,6 +33,9 @@ const char* const kMapHelp =
     "  --gain DB          gain du mobile (0 par defaut)\n"
     "  --perte DB         perte du mobile (0 par defaut)\n"
     "  --seuil DBM        seuil de couverture (-100 par defaut)\n"
+    "  --portee KM        distance horizontale au-dela de laquelle une antenne ne\n"
+    "                     calcule rien ; une cellule qu'aucune n'atteint est hors de\n"
+    "                     portee (NaN en GeoTIFF), comptee a part des indefinies\n"
     "  --png FICHIER.png  l'image des cellules seule\n"
     "  --grille FICHIER.csv  les cellules en CSV : x,y,antenne,puissance_dBm\n"
     "  --separateur C     du CSV : ',' (par defaut) ou ';', qui ecrit les decimales\n"
@@ -102,7 +105,7 @@ std::optional<int> readMapOptions(const std::vector<std::string>& arguments, boo
   std::vector<std::string> flags{"--visibilite"};
   for (const std::string& flag : terrainFlags()) flags.push_back(flag);
   std::vector<std::string> values{"--zone", "--pas", "--z", "--gain", "--perte", "--seuil",
-                                  "--fils", "--modele", "--arriere"};
+                                  "--portee", "--fils", "--modele", "--arriere"};
   for (const char* name : serving ? std::vector<const char*>{"--port", "--adresse"}
                                   : std::vector<const char*>{"-o", "--png", "--grille",
                                                              "--separateur", "--geotiff", "--kml"})
@@ -122,6 +125,7 @@ std::optional<int> readMapOptions(const std::vector<std::string>& arguments, boo
       !itmOption(*a, options.terrainModel, options.itm, problem) ||
       !doubleOption(*a, "--pas", options.step, problem) ||
       !doubleOption(*a, "--seuil", threshold, problem) ||
+      !reachOption(*a, options.reach, problem) ||
       !floatOption(*a, "--z", options.mobile.z, problem) ||
       !floatOption(*a, "--gain", options.mobile.gain, problem) ||
       !floatOption(*a, "--perte", options.mobile.loss, problem))

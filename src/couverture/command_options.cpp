@@ -70,6 +70,18 @@ bool doubleOption(const Arguments& a, const std::string& name, std::optional<dou
   return value && std::isfinite(*value);
 }
 
+bool reachOption(const Arguments& a, double& reach, std::string& problem) {
+  const auto found = a.values.find("--portee");
+  if (found == a.values.end()) return true;
+  const std::optional<double> value = wholeDouble(found->second);
+  if (!value || !std::isfinite(*value) || !(*value > 0)) {
+    problem = "--portee : nombre positif attendu, " + guillemets(found->second) + " lu";
+    return false;
+  }
+  reach = *value;
+  return true;
+}
+
 // The ITM options, which only --modele itm reads.
 bool itmOption(const Arguments& a, TerrainModel model, itm::Parameters& parameters,
                std::string& problem) {

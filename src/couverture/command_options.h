@@ -25,6 +25,8 @@ bool floatOption(const Arguments& a, const std::string& name, float& value, std:
 // A finite double option.
 bool doubleOption(const Arguments& a, const std::string& name, std::optional<double>& value,
                   std::string& problem);
+// --portee KM: a finite number above 0; reach left as it is when absent.
+bool reachOption(const Arguments& a, double& reach, std::string& problem);
 // The ITM options, which only --modele itm reads; the warnings of the
 // percentages it does not read on standard error.
 bool itmOption(const Arguments& a, TerrainModel model, itm::Parameters& parameters,

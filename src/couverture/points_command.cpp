@@ -31,6 +31,8 @@ const char* const kPointsHelp =
     "  --perte DB         perte de ces mobiles (0 par defaut)\n"
     "  --mobile X,Y,Z     un seul mobile, a la place de MOBILES (km du repere, ou dans\n"
     "                     les coordonnees des sites avec --geo ou --crs)\n"
+    "  --portee KM        distance horizontale au-dela de laquelle une antenne ne\n"
+    "                     calcule rien : sa ligne y est indefinie\n"
     "Avec --terrain, quatre colonnes suivent la puissance : sol_antenne_m,\n"
     "sol_mobile_m (le sol du MNT sous chaque site), visibilite (oui ou non : le rayon\n"
     "direct passe au-dessus du sol releve de la courbure) et fresnel (le plus petit\n"
@@ -46,7 +48,8 @@ std::optional<int> readPointsOptions(const std::vector<std::string>& arguments, 
   std::vector<std::string> flags{"--exact", "--meilleure"};
   for (const std::string& flag : terrainFlags()) flags.push_back(flag);
   const std::optional<Arguments> read = parse(
-      args, withGroundOptions({"--separateur", "--gain", "--perte", "--modele", "--arriere", "--mobile"}),
+      args, withGroundOptions({"--separateur", "--gain", "--perte", "--modele", "--arriere", "--mobile",
+                         "--portee"}),
       flags, problem);
   if (!read) return usage(problem, kPointsHelp);
   const Arguments& a = *read;
@@ -64,7 +67,8 @@ std::optional<int> readPointsOptions(const std::vector<std::string>& arguments, 
       !choicesOption(a, options.choices, problem, &options.terrainModel, call.terrain.terrain()) ||
       !itmOption(a, options.terrainModel, call.itm, problem) ||
       !floatOption(a, "--gain", call.defaults.gain, problem) ||
-      !floatOption(a, "--perte", call.defaults.loss, problem))
+      !floatOption(a, "--perte", call.defaults.loss, problem) ||
+      !reachOption(a, options.reach, problem))
     return usage(problem, kPointsHelp);
   if (a.values.count("--mobile")) {
     call.mobileText = a.values.at("--mobile");

@@ -22,10 +22,11 @@ const char* const kServeHelp =
     "  --adresse A        l'adresse d'ecoute (127.0.0.1 par defaut : cette machine\n"
     "                     seule)\n"
     "  --zone XMIN,XMAX,YMIN,YMAX, --pas KM, --z KM, --gain DB, --perte DB,\n"
-    "  --seuil DBM, --fils N, --modele NOM, --arriere NOM et les parametres ITM :\n"
-    "                     comme carte (la page peut changer zone, pas, seuil, z,\n"
-    "                     gain, perte, modele, arriere et parametres ITM a chaque\n"
-    "                     demande ; deygout et itm seulement avec --terrain)\n"
+    "  --seuil DBM, --portee KM, --fils N, --modele NOM, --arriere NOM et les\n"
+    "  parametres ITM :   comme carte (la page peut changer zone, pas, portee,\n"
+    "                     seuil, z, gain, perte, modele, arriere et parametres ITM\n"
+    "                     a chaque demande ; deygout et itm seulement avec\n"
+    "                     --terrain)\n"
     "Le repere est fixe au depart (--origine, ou la premiere antenne) : la page\n"
     "donne ses sites dans les coordonnees d'ANTENNES.\n";
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "coverage/reach_index.h"
+
 namespace liaison {
 
 namespace {
@@ -104,8 +106,12 @@ std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason)
 Cell bestServer(const Cell* own, std::size_t count, bool visibility, bool& servedWithout) {
   Cell cell{std::numeric_limits<float>::quiet_NaN(), 0, 0};
   bool seen = false;
+  bool reached = count == 0;
   for (std::size_t a = 0; a < count; ++a) {
     const Cell& pair = own[a];
+    // An antenna beyond reach is as if absent for the cell.
+    if (pair.undefined == kBeyondReach) continue;
+    reached = true;
     if (cell.undefined == 0) cell.undefined = pair.undefined;
     const auto number = static_cast<std::uint16_t>(a + 1);
     if (visibility) {
@@ -123,6 +129,7 @@ Cell bestServer(const Cell* own, std::size_t count, bool visibility, bool& serve
       cell.antenna = number;
     }
   }
+  if (!reached) cell.undefined = kBeyondReach;
   servedWithout = cell.antenna != 0 && cell.undefined != 0;
   // The value of the others: the cell itself defined.
   if (servedWithout) cell.undefined = 0;

@@ -49,6 +49,45 @@ void computeRow(const GroundMap& map, const Grid& grid, const CellMobile& mobile
   }
 }
 
+// computeRow's cells where only the antennas in reach compute; without
+// own, the pairs of a cell side by side in reach's order, their best
+// server's number then the antenna's.
+void computeReachRow(const GroundMap& map, const Grid& grid, const CellMobile& mobile,
+                     std::uint32_t row, Cell* cells, Cell* own, std::vector<double>& buffer,
+                     ValidityWarnings* warnings, UndefinedPaths& undefined,
+                     const ReachIndex& reach) {
+  Mobile at;
+  at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
+  const std::size_t count = map.antennas.size();
+  const Cell beyond{std::numeric_limits<float>::quiet_NaN(), 0, kBeyondReach};
+  std::vector<double> blockedAtM(map.visibility ? count : 0, -1.0);
+  std::vector<Cell> one(own ? 0 : count);
+  std::vector<std::uint32_t> found;
+  for (std::uint32_t i = 0; i < grid.width; ++i) {
+    at.position.x = grid.x[i];
+    reach.reaching(at.position.x, at.position.y, found);
+    Cell* const mine = own ? own + std::size_t{i} * count : one.data();
+    if (own) std::fill(mine, mine + count, beyond);
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      const std::size_t a = found[k];
+      const GroundPair pair =
+          groundPair(*map.ground, map.antennas[a], at, map.request, buffer, warnings,
+                     (std::uint64_t{row} * grid.width + i) * count + a,
+                     map.visibility ? blockedAtM[a] : -1);
+      if (map.visibility) blockedAtM[a] = pair.blockedAtM;
+      undefined.note(pair, a);
+      mine[own ? a : k] = ownCell(pair, map.visibility, a);
+    }
+    bool servedWithout = false;
+    Cell cell = found.empty() ? beyond
+                              : bestServer(mine, own ? count : found.size(), map.visibility,
+                                           servedWithout);
+    if (!own && cell.antenna != 0) cell.antenna = mine[cell.antenna - 1u].antenna;
+    cells[i] = cell;
+    if (servedWithout) undefined.noteServedWithout();
+  }
+}
+
 }  // namespace
 
 std::optional<std::size_t> longestProfile(const Ground& ground,
@@ -69,7 +108,7 @@ std::optional<std::size_t> longestProfile(const Ground& ground,
 
 void computeGroundRows(const GroundMap& map, const Grid& grid, const CellMobile& mobile,
                        unsigned threads, const RowTaker& take, ValidityWarnings* warnings,
-                       UndefinedPaths& undefined, bool keepOwn) {
+                       UndefinedPaths& undefined, bool keepOwn, const ReachIndex* reach) {
   const unsigned workers = std::max(1u, threads);
   // Each thread its profile buffer, its warnings and its undefined paths,
   // merged once every row is done.
@@ -80,8 +119,13 @@ void computeGroundRows(const GroundMap& map, const Grid& grid, const CellMobile&
   const std::size_t count = map.antennas.size();
   pipeRows(grid.height, rowCells(grid.width, keepOwn ? count : 0), threads,
            [&](unsigned worker, std::uint32_t row, Cell* cells) {
-    computeRow(map, grid, mobile, row, cells, keepOwn ? cells + grid.width : nullptr,
-               buffers[worker], warnings ? &found[worker] : nullptr, paths[worker]);
+    Cell* const own = keepOwn ? cells + grid.width : nullptr;
+    ValidityWarnings* const mine = warnings ? &found[worker] : nullptr;
+    if (reach)
+      computeReachRow(map, grid, mobile, row, cells, own, buffers[worker], mine, paths[worker],
+                      *reach);
+    else
+      computeRow(map, grid, mobile, row, cells, own, buffers[worker], mine, paths[worker]);
   }, take);
   for (unsigned w = 0; w < workers; ++w) {
     if (warnings) warnings->merge(found[w]);

@@ -35,8 +35,11 @@ std::optional<std::size_t> longestProfile(const Ground& ground,
 // models into warnings when given, the undefined paths into undefined.
 // With keepOwn, each antenna's own cells follow the row's, as
 // computeRows keeps them.
+// With reach, as computeRows with reach: the antennas beyond a cell's
+// reach add no path, no warning and no undefined path for it.
 void computeGroundRows(const GroundMap& map, const Grid& grid, const CellMobile& mobile,
                        unsigned threads, const RowTaker& take, ValidityWarnings* warnings,
-                       UndefinedPaths& undefined, bool keepOwn = false);
+                       UndefinedPaths& undefined, bool keepOwn = false,
+                       const ReachIndex* reach = nullptr);
 
 }  // namespace liaison

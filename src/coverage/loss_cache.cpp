@@ -368,7 +368,10 @@ MapResult LossCache::run(const MapRequest& request, const MapRowTaker& take,
   served_ = false;
   std::string unused;
   const std::optional<Grid> grid = mapGrid(request, unused);
-  if (!grid || request.keepOwn || request.antennas->empty()) return runMap(request, take, control);
+  // A map with reach is computed in full: its antennas' figures are kept
+  // for every cell, and those beyond reach have none.
+  if (!grid || request.keepOwn || request.antennas->empty() || request.reach > 0)
+    return runMap(request, take, control);
   const RunKey key = keyOf(request, *grid);
   const Run* kept = nullptr;
   for (const auto& run : runs_)

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "coverage/classes.h"
+#include "coverage/reach_index.h"
 #include "coverage/row_pipeline.h"
 
 namespace liaison {
@@ -15,6 +16,10 @@ struct Cancelled {};
 
 void count(MapTally& tally, const Cell& cell, bool covered) {
   ++tally.cells;
+  if (cell.antenna == 0 && cell.undefined == kBeyondReach) {
+    ++tally.beyondReach;
+    return;
+  }
   if (cell.antenna == 0) {
     ++tally.undefined;
     if (cell.undefined == static_cast<std::uint8_t>(PairUndefined::Void)) ++tally.voidCells;
@@ -76,15 +81,18 @@ MapResult runMap(const MapRequest& request, const MapRowTaker& take, const MapCo
   ValidityWarnings* const checking =
       request.choices.model == PathLossModel::FreeSpace ? nullptr : &result.warnings;
   const RowTaker taker = Taker(request, *grid, take, control, result.tally);
+  std::optional<ReachIndex> index;
+  if (request.reach > 0 && !rows) index.emplace(*request.antennas, request.reach, *grid);
+  const ReachIndex* const reach = index ? &*index : nullptr;
   try {
     if (rows)
       rows(*grid, taker, result.undefined);
     else if (request.ground)
       computeGroundRows(*request.ground, *grid, request.mobile, request.threads, taker, checking,
-                        result.undefined, request.keepOwn);
+                        result.undefined, request.keepOwn, reach);
     else
       computeRows(*request.antennas, *grid, request.mobile, request.choices, request.threads,
-                  taker, checking, request.keepOwn);
+                  taker, checking, request.keepOwn, reach);
   } catch (const Cancelled&) {
     result.cancelled = true;
   } catch (const std::system_error& error) {

@@ -33,6 +33,10 @@ struct MapRequest {
   // Each antenna's own cells handed over beside the best server's: the
   // rows then hold the antennas' count times more cells.
   bool keepOwn = false;
+  // km, when above 0: the horizontal distance beyond which an antenna
+  // computes nothing (its own cell there undefined for kBeyondReach); a
+  // cell none reaches is "hors de portee", counted apart.
+  double reach = 0;
 };
 
 // Whether the cells show line of sight rather than power.
@@ -57,7 +61,8 @@ using MapRowTaker = std::function<void(const MapRow& row)>;
 // What the summary counts.
 struct MapTally {
   std::uint64_t cells = 0;
-  std::uint64_t undefined = 0;
+  std::uint64_t undefined = 0;   // not counting those beyond reach
+  std::uint64_t beyondReach = 0; // cells no antenna reaches
   std::uint64_t covered = 0;
   std::vector<std::uint64_t> coveredBy;  // per antenna, as best server
   float lowest = std::numeric_limits<float>::infinity();
@@ -92,6 +97,8 @@ using MapRowsComputer =
 // Every row of mapGrid's grid through take, top row first; an exception
 // of take ends the run and is thrown again.  With rows, they compute the
 // cells (and the empirical models' warnings are not looked for).
+// With reach, the antennas near each cell are found through a
+// ReachIndex built once for the run.
 MapResult runMap(const MapRequest& request, const MapRowTaker& take,
                  const MapControl& control = {}, const MapRowsComputer& rows = {});
 

@@ -1,8 +1,10 @@
 #include "coverage/row_pipeline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -120,6 +122,35 @@ class RowRing {
   std::exception_ptr failure_;
 };
 
+// computeRow's cells where only the antennas in reach compute.
+[[gnu::flatten]] void computeReachRow(const std::vector<SiteAntenna>& antennas, const Grid& grid,
+                                      const CellMobile& mobile, const BudgetChoices& choices,
+                                      std::uint32_t row, Cell* cells, Cell* own,
+                                      ValidityWarnings* warnings, const ReachIndex& reach) {
+  Mobile at;
+  at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
+  const std::size_t count = antennas.size();
+  const Cell beyond{std::numeric_limits<float>::quiet_NaN(), 0, kBeyondReach};
+  std::vector<std::uint32_t> found;
+  for (std::uint32_t i = 0; i < grid.width; ++i) {
+    at.position.x = grid.x[i];
+    reach.reaching(at.position.x, at.position.y, found);
+    Cell* const mine = own ? own + std::size_t{i} * count : nullptr;
+    if (mine) std::fill(mine, mine + count, beyond);
+    Cell cell = found.empty() ? beyond : Cell{beyond.power, 0, 0};
+    for (const std::uint32_t a : found) {
+      const float power = linkBudget(antennas[a].antenna, antennas[a].terms, at, choices).power;
+      if (warnings)
+        warnings->check(pathLossInputs(antennas[a].antenna, at),
+                        (std::uint64_t{row} * grid.width + i) * count + a);
+      if (mine) mine[a] = {power, static_cast<std::uint16_t>(std::isfinite(power) ? a + 1 : 0), 0};
+      if (beatsBest(power, cell.antenna != 0, cell.power))
+        cell = {power, static_cast<std::uint16_t>(a + 1), 0};
+    }
+    cells[i] = cell;
+  }
+}
+
 }  // namespace
 
 void pipeRows(std::uint32_t height, std::size_t width, unsigned threads,
@@ -148,7 +179,8 @@ void pipeRows(std::uint32_t height, std::size_t width, unsigned threads,
 
 void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
                  const CellMobile& mobile, const BudgetChoices& choices, unsigned threads,
-                 const RowTaker& take, ValidityWarnings* warnings, bool keepOwn) {
+                 const RowTaker& take, ValidityWarnings* warnings, bool keepOwn,
+                 const ReachIndex* reach) {
   const unsigned workers = std::max(1u, threads);
   // Each thread notes its own warnings; they are merged, earliest first,
   // once every row is done.
@@ -156,8 +188,11 @@ void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
   const std::size_t width = rowCells(grid.width, keepOwn ? antennas.size() : 0);
   pipeRows(grid.height, width, threads, [&](unsigned worker, std::uint32_t row, Cell* cells) {
     ValidityWarnings* const mine = warnings ? &found[worker] : nullptr;
-    computeRow(antennas, grid, mobile, choices, row, cells, keepOwn ? cells + grid.width : nullptr,
-               mine);
+    Cell* const own = keepOwn ? cells + grid.width : nullptr;
+    if (reach)
+      computeReachRow(antennas, grid, mobile, choices, row, cells, own, mine, *reach);
+    else
+      computeRow(antennas, grid, mobile, choices, row, cells, own, mine);
   }, take);
   if (warnings)
     for (const ValidityWarnings& mine : found) warnings->merge(mine);

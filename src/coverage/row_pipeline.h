@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coverage/grid.h"
+#include "coverage/reach_index.h"
 
 namespace liaison {
 
@@ -20,10 +21,13 @@ using RowTaker = std::function<void(std::uint32_t row, const Cell* cells)>;
 // cannot start ends the others, which are joined, and is thrown again on
 // the calling thread.
 // With keepOwn, each antenna's own cells follow the row's width cells, the
-// antennas of a cell side by side (see bestServer).
+// antennas of a cell side by side (see bestServer).  With reach, a cell
+// computes only the antennas that reach it; one none reaches is undefined
+// for kBeyondReach, and so is an antenna's own cell beyond its reach.
 void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
                  const CellMobile& mobile, const BudgetChoices& choices, unsigned threads,
-                 const RowTaker& take, ValidityWarnings* warnings, bool keepOwn = false);
+                 const RowTaker& take, ValidityWarnings* warnings, bool keepOwn = false,
+                 const ReachIndex* reach = nullptr);
 
 // The cells a row hands over: width, and width for each antenna whose own
 // cells are kept.

@@ -75,6 +75,7 @@ std::vector<std::string> carteArguments(const std::vector<std::string>& start,
     give("--zone", shortestDouble(asked.zone->xMin) + "," + shortestDouble(asked.zone->xMax) + "," +
                        shortestDouble(asked.zone->yMin) + "," + shortestDouble(asked.zone->yMax));
   if (asked.step) give("--pas", shortestDouble(*asked.step));
+  if (asked.reach) give("--portee", shortestDouble(*asked.reach));
   if (asked.threshold) give("--seuil", shortestDouble(*asked.threshold));
   if (asked.z) give("--z", shortest(*asked.z));
   if (asked.gain) give("--gain", shortest(*asked.gain));

@@ -36,14 +36,17 @@ constexpr std::size_t kPointChars = 40;
 
 // The summary's counts; no lowest or highest power where every cell is
 // undefined.
-Json tallyFields(const MapTally& tally) {
-  const bool some = tally.undefined < tally.cells;
-  return {{"cellules", tally.cells},
-          {"indefinies", tally.undefined},
-          {"couvertes", tally.covered},
-          {"par_antenne", tally.coveredBy},
-          {"puissance_min", some ? Json(tally.lowest) : Json(nullptr)},
-          {"puissance_max", some ? Json(tally.highest) : Json(nullptr)}};
+Json tallyFields(const MapTally& tally, bool reach) {
+  const bool some = tally.undefined + tally.beyondReach < tally.cells;
+  Json fields = {{"cellules", tally.cells},
+                 {"indefinies", tally.undefined},
+                 {"couvertes", tally.covered},
+                 {"par_antenne", tally.coveredBy},
+                 {"puissance_min", some ? Json(tally.lowest) : Json(nullptr)},
+                 {"puissance_max", some ? Json(tally.highest) : Json(nullptr)}};
+  // Only a map with reach has cells beyond it.
+  if (reach) fields["hors_portee"] = tally.beyondReach;
+  return fields;
 }
 
 // A number of the answer in the shortest digits that read back as it
@@ -354,6 +357,12 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
   const PlanOptions& asked = request.options;
   MapOptions options = options_;
   askedFigures(asked, options);
+  named = "portee";
+  if (asked.reach && !(*asked.reach > 0)) {
+    reason = "--portee : nombre positif attendu, " + guillemets(shortestDouble(*asked.reach)) + " lu";
+    return std::nullopt;
+  }
+  if (asked.reach) options.reach = *asked.reach;
   named = "modele";
   if (asked.model && !chooseModel(*asked.model, options_, options, reason)) return std::nullopt;
   if (asked.backHalf) {
@@ -579,7 +588,7 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::string& body,
        {"contour", contourLines(segments, *grid)},
        {"grille", gridJson(*grid)},
        {"resume", jsonText(summary.str())},
-       {"decompte", jsonText(tallyFields(tally))},
+       {"decompte", jsonText(tallyFields(tally, options->reach > 0))},
        {"classes", jsonText(keyJson(options->threshold, options->visibility))},
        {"commande", jsonText(commandLine(request))},
        {"avertissements", jsonText(warnings(request, *options, messages.str()))}});

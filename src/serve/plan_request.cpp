@@ -170,7 +170,8 @@ std::string itmValue(const Json& value, const std::string& what) {
 }
 
 PlanOptions options(const Json& fields) {
-  knownFields(fields, {"seuil", "z", "gain", "perte", "zone", "pas", "modele", "arriere", "itm"},
+  knownFields(fields,
+              {"seuil", "z", "gain", "perte", "zone", "pas", "portee", "modele", "arriere", "itm"},
               "options");
   PlanOptions read;
   if (fields.contains("seuil")) read.threshold = doubleField(fields["seuil"], "options, seuil");
@@ -178,6 +179,7 @@ PlanOptions options(const Json& fields) {
   if (fields.contains("gain")) read.gain = floatField(fields["gain"], "options, gain");
   if (fields.contains("perte")) read.loss = floatField(fields["perte"], "options, perte");
   if (fields.contains("pas")) read.step = doubleField(fields["pas"], "options, pas");
+  if (fields.contains("portee")) read.reach = doubleField(fields["portee"], "options, portee");
   if (fields.contains("modele")) read.model = textField(fields["modele"], "options, modele");
   if (fields.contains("arriere")) read.backHalf = textField(fields["arriere"], "options, arriere");
   if (fields.contains("itm")) {

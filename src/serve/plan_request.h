@@ -56,6 +56,7 @@ struct PlanOptions {
   std::optional<float> z, gain, loss;  // the mobile's
   std::optional<Zone> zone;  // km of the frame
   std::optional<double> step;  // km
+  std::optional<double> reach;  // km, carte's --portee; checked by whoever applies it
   // carte's --modele and --arriere as named, and the ITM options by
   // their names without "--", each value as the command line would type
   // it; checked as carte checks them by whoever applies them.

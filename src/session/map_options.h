@@ -18,6 +18,7 @@ struct MapOptions {
   CellMobile mobile;
   BudgetChoices choices;       // the model and the back-half rule
   double threshold = -100;     // dBm, "covered" at or above it
+  double reach = 0;            // km, --portee when above 0 (see MapRequest)
   std::string svg;             // the map
   std::string png;             // the raster alone, when named
   std::string grid;            // the cells as CSV, when named

@@ -131,6 +131,7 @@ MapRequest mapRequest(const MapOptions& options, const MapInputs& inputs) {
   request.choices = options.choices;
   request.ground = inputs.ground ? &inputs.groundMap : nullptr;
   request.threshold = options.threshold;
+  request.reach = options.reach;
   request.threads = options.threads;
   return request;
 }

@@ -62,8 +62,9 @@ void writeByAntenna(std::ostream& out, const MapTally& tally,
         << '\n';
 }
 
-void writeSummary(std::ostream& out, const Grid& grid, const MapTally& tally, double threshold,
-                  const GroundSummary& ground, const std::vector<SiteAntenna>& antennas) {
+void writeSummary(std::ostream& out, const Grid& grid, const MapTally& tally,
+                  const MapOptions& options, const GroundSummary& ground,
+                  const std::vector<SiteAntenna>& antennas) {
   const double cellArea = grid.step * grid.step;
   auto share = [&](std::uint64_t n) {
     // No cell has no area, even where a cell's own is beyond a double.
@@ -83,17 +84,18 @@ void writeSummary(std::ostream& out, const Grid& grid, const MapTally& tally, do
   }
   out << '\n';
   if (ground.paths) writeUndefinedPairs(out, *ground.paths, ground);
+  if (options.reach > 0) out << "Cellules hors de portee : " << tally.beyondReach << '\n';
   if (!ground.parameters.empty()) out << ground.parameters << '\n';
   if (ground.visibility) {
     out << "Visibilite : " << share(tally.covered) << " en vue d'au moins une antenne\n";
     writeByAntenna(out, tally, antennas, share);
     return;
   }
-  if (tally.undefined == tally.cells)
+  if (tally.undefined + tally.beyondReach == tally.cells)
     out << "Puissance : indefinie dans toutes les cellules\n";
   else
     out << format("Puissance : de %.2f a %.2f dBm\n", double{tally.lowest}, double{tally.highest});
-  out << "Seuil " << format("%g", threshold) << " dBm : " << share(tally.covered) << '\n';
+  out << "Seuil " << format("%g", options.threshold) << " dBm : " << share(tally.covered) << '\n';
   writeByAntenna(out, tally, antennas, share);
 }
 
@@ -115,8 +117,7 @@ GroundSummary groundSummary(const MapOptions& options, const MapInputs& inputs,
 
 void writeMapSummary(std::ostream& out, const MapOptions& options, const MapInputs& inputs,
                      const MapResult& result) {
-  writeSummary(out, *inputs.grid, result.tally, options.threshold,
-               groundSummary(options, inputs, result), inputs.antennas);
+  writeSummary(out, *inputs.grid, result.tally, options, groundSummary(options, inputs, result), inputs.antennas);
 }
 
 }  // namespace liaison

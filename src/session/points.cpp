@@ -8,6 +8,7 @@
 #include "console/format.h"
 #include "outputs/csv.h"
 #include "coverage/grid.h"
+#include "coverage/reach_index.h"
 #include "sites/validity.h"
 
 namespace liaison {
@@ -105,6 +106,16 @@ bool unplaced(const PointsOptions& options, std::size_t m) {
   return options.unplaced && (*options.unplaced)[m];
 }
 
+// Whether the pair's figures are all undefined: a mobile without a place,
+// an antenna switched off or beyond reach.
+bool computesNothing(const PointsOptions& options, std::size_t m, const SiteAntenna& site,
+                     const Mobile& mobile) {
+  if (unplaced(options, m) || site.off) return true;
+  const Vector3& from = site.antenna.position;
+  return options.reach > 0 &&
+         !withinReach(mobile.position.x - from.x, mobile.position.y - from.y, options.reach);
+}
+
 // The best antenna among those switched on: bestAntenna's, or where no
 // power is finite the first one on, whose row --meilleure then keeps.
 std::size_t bestOn(const std::vector<SiteAntenna>& antennas, const std::vector<LinkBudget>& budgets) {
@@ -143,7 +154,7 @@ void writeGroundPoints(std::ostream& out, std::ostream& err, const std::vector<S
     const Mobile& mobile = mobiles[m];
     for (std::size_t a = 0; a < antennas.size(); ++a) {
       // One switched off has no row; undefined, it is never the best.
-      if (unplaced(options, m) || antennas[a].off) {
+      if (computesNothing(options, m, antennas[a], mobile)) {
         pairs[a] = GroundPair{};
         pairs[a].budget = {kNaN, kNaN, kNaN, kNaN, kNaN};
         pairs[a].groundMobileM = kNaN;
@@ -191,7 +202,7 @@ void writePoints(std::ostream& out, std::ostream& err, const std::vector<SiteAnt
   for (std::size_t m = 0; m < mobiles.size(); ++m) {
     const Mobile& mobile = mobiles[m];
     for (std::size_t a = 0; a < antennas.size(); ++a) {
-      if (unplaced(options, m) || antennas[a].off) {
+      if (computesNothing(options, m, antennas[a], mobile)) {
         budgets[a] = {kNaN, kNaN, kNaN, kNaN, kNaN};
         continue;
       }

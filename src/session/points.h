@@ -26,6 +26,10 @@ struct PointsOptions {
   // The mobiles without a place in the frame's range or on the ground,
   // when given: every figure of their rows undefined.
   const std::vector<bool>* unplaced = nullptr;
+  // km, when above 0: an antenna farther than this from a mobile
+  // (horizontally, in the frame) computes nothing, every figure of its
+  // row undefined.
+  double reach = 0;
   // When given: each mobile's best antenna, from 0, the row bestOnly keeps.
   std::vector<std::size_t>* best = nullptr;
 };
