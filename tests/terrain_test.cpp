@@ -142,7 +142,7 @@ TEST_F(TerrainWideGrid, LatticePositionsStayWithinCentimetresOfProj) {
   for (double y = -299.95; y < 300; y += 6.37)
     for (double x = -299.95; x < 300; x += 6.37)
       if (std::hypot(x, y) <= kFrameRangeKm) {
-        worst = std::max(worst, error({x, y}, columns_.demPosition({x, y})));
+        worst = std::max(worst, error({x, y}, columns_.samplePosition({x, y})));
         // The heights give the same position back.
         worst = std::max(worst, error({x, y}, {columns_.groundAt({x, y}), rows_.groundAt({x, y})}));
       }
