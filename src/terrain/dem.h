@@ -144,11 +144,11 @@ class TerrainRegion {
   // holds the point; NaN outside the region's lattice.
   SamplePosition samplePosition(FramePoint point) const {
     const double gx = point.x * latticeScale_, gy = point.y * latticeScale_;
-    const double cellX = std::floor(gx), cellY = std::floor(gy);
-    // Negated so that NaN is refused too.
-    if (!(cellX >= latticeFirstX_ && cellY >= latticeFirstY_ && cellX < latticeLastX_ &&
-          cellY < latticeLastY_))
+    // The nodes are whole: a point's cell is within the lattice when the
+    // point is.  Negated so that NaN is refused too.
+    if (!(gx >= latticeFirstX_ && gy >= latticeFirstY_ && gx < latticeLastX_ && gy < latticeLastY_))
       return {std::nan(""), std::nan("")};
+    const double cellX = floorWithin(gx), cellY = floorWithin(gy);
     const auto i = static_cast<std::int64_t>(cellX - latticeFirstX_);
     const auto j = static_cast<std::int64_t>(cellY - latticeFirstY_);
     const double fx = gx - cellX, fy = gy - cellY;
@@ -317,6 +317,13 @@ class TerrainRegion {
   bool placeLattice(const Dem& dem, FrameBox box, const std::string& name, std::string& problem);
   bool takeSamples(const Dem& dem, const TerrainRegion* samplesFrom, const std::string& name,
                    std::string& problem);
+  // std::floor of a value within the lattice's few thousand steps, by a
+  // truncation and its exact correction: the same value, without the call
+  // that every run's end would make.
+  static double floorWithin(double value) {
+    const auto whole = static_cast<double>(static_cast<std::int64_t>(value));
+    return whole > value ? whole - 1 : whole;
+  }
   // One formula for both kinds of samples, so that an int16 tile and the
   // same heights as float give the same ground to the last bit.
   static double bilinear(double s0, double s1, double t0, double t1, double fu, double fv) {
