@@ -64,8 +64,7 @@ TEST(KeptGround, RegionCutFromTheWholeDemIsTheRegionRead) {
       ASSERT_EQ(cut->sampleCount(), read->sampleCount());
       EXPECT_EQ(cut->sampleKind(), read->sampleKind());
       // Every sample of the window, then the ground at points all over the box.
-      std::int64_t width = 0;
-      while (read->insideWindow(static_cast<double>(width), 0)) ++width;
+      const std::int64_t width = read->windowWidth();
       for (std::int64_t k = 0; k < read->sampleCount(); ++k)
         differ += !sameBits(cut->sampleAt(k % width, k / width), read->sampleAt(k % width, k / width)) &&
                   !(std::isnan(cut->sampleAt(k % width, k / width)) && std::isnan(read->sampleAt(k % width, k / width)));

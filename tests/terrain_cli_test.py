@@ -269,6 +269,32 @@ def site_errors(cv, ridge, ridge_site, swapped, off_tile, path, write):
           and len(flat.stdout.decode().splitlines()) == 5, f"far mobile: {flat.stderr!r}")
 
 
+def pair_alone(cv, source, write):
+    """A pair's figures depend on the pair alone: on data/relief.tif, ITM,
+    300 mobiles about the sites, then the same 300 and one more near the
+    relief's south-west corner, which moves the south-west corner of the
+    box of the ground read by kilometres.  The 300 mobiles' rows are the same, bit for bit
+    (--exact: each float's shortest text)."""
+    relief = os.path.join(source, "data", "relief.tif")
+    sites = os.path.join(source, "data", "sites_terrain.txt")
+    # A grid of 20 x 15 mobiles from 45.12 N 5.06 E, 0.008 and 0.0093
+    # degrees apart: paths of every direction and length over the relief.
+    near = [f"{45.12 + 0.008 * (k // 20):.4f} {5.06 + 0.0093 * (k % 20):.4f} 0.0015"
+            for k in range(300)]
+    alone = write("trois_cents.txt", "\n".join(near) + "\n")
+    wider = write("et_un_loin.txt", "\n".join(near + ["45.008 5.008 0.0015"]) + "\n")
+    common = ["--terrain", relief, "--geo", "--exact", "--modele", "itm"]
+    first = cv("points", sites, alone, *common)
+    second = cv("points", sites, wider, *common)
+    a = first.stdout.decode().splitlines()
+    b = second.stdout.decode().splitlines()
+    # A header and three antennas' rows a mobile.
+    check(first.returncode == 0 and second.returncode == 0 and len(a) == 901 and len(b) == 904,
+          f"pair alone: {first.returncode} {second.returncode} {len(a)} {len(b)}")
+    moved = [(x, y) for x, y in zip(a, b[:901]) if x != y]
+    check(not moved, f"pair alone: {len(moved)} rows moved with the far mobile, the first {moved[:1]}")
+
+
 def terrain_folder(cv, ridge, ridge_site, path, folder):
     """No output into a folder given to --terrain, whose every file joins
     the mosaic; none onto an input (profil's --csv and --pfl too)."""
@@ -756,6 +782,7 @@ def main():
         site_errors(cv, ridge, ridge_site, swapped, off_tile, path, write)
         default_zone_on_relief(cv, source, path, write)
         terrain_folder(cv, ridge, ridge_site, path, folder)
+        pair_alone(cv, source, write)
 
         # A void in points: the row is undefined, said once, in the
         # singular for its one row.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -142,7 +143,7 @@ TEST_F(TerrainWideGrid, LatticePositionsStayWithinCentimetresOfProj) {
   for (double y = -299.95; y < 300; y += 6.37)
     for (double x = -299.95; x < 300; x += 6.37)
       if (std::hypot(x, y) <= kFrameRangeKm) {
-        worst = std::max(worst, error({x, y}, columns_.demPosition({x, y})));
+        worst = std::max(worst, error({x, y}, columns_.samplePosition({x, y})));
         // The heights give the same position back.
         worst = std::max(worst, error({x, y}, {columns_.groundAt({x, y}), rows_.groundAt({x, y})}));
       }
@@ -326,6 +327,53 @@ TEST(TerrainRegion, RunLoopsAgree) {
     region.interiorRuns(ends.data(), runs, run, n, portable.data(), TerrainRegion::RunLoop::Portable);
     for (std::int64_t k = 0; k < n; ++k)
       EXPECT_EQ(fast[static_cast<std::size_t>(k)], portable[static_cast<std::size_t>(k)]) << round << ' ' << k;
+  }
+}
+
+// A point's position, its ground and a path's profile depend on the
+// points alone, not on the box a region covers: regions of boxes that
+// start and end anywhere within or past the frame's lattice cells give
+// the same floats, to the last bit, on int16 and float samples alike.
+TEST(TerrainRegion, FiguresDependOnThePointsAloneNotTheBox) {
+  const Frame frame = frameAt(45.5, 5.5);
+  const struct {
+    const char* dem;
+    FrameBox boxes[3];
+  } cases[] = {
+      {"/cone", {{-5, 5, -5, 5}, {-5.37, 8.2, -6.01, 5.5}, {-12.3, 5.004, -5.2, 14.9}}},
+      {"/plateau_float32.tif", {{-3, 3, -3, 3}, {-3.61, 3.2, -3.05, 4.47}, {-4.9, 3, -3.33, 3.01}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dem);
+    const Dem dem = openDem({kFixtures + c.dem});
+    std::vector<TerrainRegion> regions;
+    for (const FrameBox& box : c.boxes) regions.push_back(loadRegion(dem, frame, box));
+    std::mt19937 random(29);
+    const FrameBox& inner = c.boxes[0];
+    std::uniform_real_distribution<double> x(inner.xMin, inner.xMax), y(inner.yMin, inner.yMax);
+    std::string problem;
+    for (int k = 0; k < 200; ++k) {
+      const FramePoint a{x(random), y(random)}, b{x(random), y(random)};
+      const std::optional<ProfileLayout> layout = profileLayout(a, b, 30, problem);
+      ASSERT_TRUE(layout) << problem;
+      // The plateau's void in the way of some paths: read up to it.
+      std::vector<std::vector<double>> heights;
+      std::int64_t firstVoid = 0;
+      for (const TerrainRegion& region : regions) {
+        const SamplePosition p = region.samplePosition(a);
+        const SamplePosition q = regions.front().samplePosition(a);
+        EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0) << k;
+        const double ground = region.groundAt(b), first = regions.front().groundAt(b);
+        EXPECT_EQ(std::memcmp(&ground, &first, sizeof ground), 0) << k;
+        heights.emplace_back(static_cast<std::size_t>(layout->intervals + 1));
+        const std::int64_t voidAt = fillProfile(region, a, b, *layout, heights.back().data());
+        if (&region == &regions.front()) firstVoid = voidAt;
+        EXPECT_EQ(voidAt, firstVoid) << k;
+        const auto read = static_cast<std::size_t>(voidAt < 0 ? layout->intervals + 1 : voidAt);
+        EXPECT_EQ(std::memcmp(heights.back().data(), heights.front().data(), read * sizeof(double)), 0)
+            << k;
+      }
+    }
   }
 }
 

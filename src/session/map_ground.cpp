@@ -157,8 +157,9 @@ int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err, 
   box.push_back({"", {cells.xMax, cells.yMax}});
   if (keptGround) {
     // The region of the map's box, as carte reads it, from the samples
-    // kept; the last map's when its box was the same (a region depends on
-    // its box alone), the sites on the DEM as loadRegion would require.
+    // kept; the last map's when its box was the same (a region's samples
+    // depend on its box alone, and its figures on each pair alone), the
+    // sites on the DEM as loadRegion would require.
     const FrameBox wanted = boxOf(box);
     if (!sameRegion(*kept, wanted, named, *inputs.earth())) {
       std::optional<TerrainRegion> region =

@@ -345,19 +345,33 @@ bool coversCorners(const TerrainRegion& region, FrameBox box, const std::string&
   return true;
 }
 
-// The lattice's nodes along a side of the given span, km.
-std::int64_t latticeNodes(double span) {
+// The points of the box's edges checked, a side of the given span, km:
+// one every lattice step and the far corner.
+std::int64_t edgePoints(double span) {
   return std::max<std::int64_t>(2, static_cast<std::int64_t>(std::ceil(span / kLatticeStepKm)) + 1);
 }
 
-// The lattice's nodes in the frame, m, row after row from the box's south.
-void latticeInFrame(FrameBox box, std::int64_t columns, std::int64_t rows, std::vector<double>& xs,
+// The nodes of the frame's lattice whose cells hold a side from low to
+// high, km: the cell of low's first to the one of high's last, whole
+// steps from the frame's origin.
+struct NodeSpan {
+  double first = 0, last = 0;
+};
+NodeSpan nodesOver(double low, double high) {
+  const double first = std::floor(low / kLatticeStepKm);
+  // A point on a node's line takes the cell east or north of it, which
+  // the node past high's cell closes.
+  return {first, std::floor(high / kLatticeStepKm) + 1};
+}
+
+// The lattice's nodes in the frame, m, row after row from the south.
+void latticeInFrame(NodeSpan columns, NodeSpan rows, std::vector<double>& xs,
                     std::vector<double>& ys) {
-  for (std::int64_t j = 0; j < rows; ++j)
-    for (std::int64_t i = 0; i < columns; ++i) {
-      const auto k = static_cast<std::size_t>(j * columns + i);
-      xs[k] = (box.xMin + static_cast<double>(i) * kLatticeStepKm) * kMetresPerKm;
-      ys[k] = (box.yMin + static_cast<double>(j) * kLatticeStepKm) * kMetresPerKm;
+  std::size_t k = 0;
+  for (double j = rows.first; j <= rows.last; j += 1)
+    for (double i = columns.first; i <= columns.last; i += 1, ++k) {
+      xs[k] = i * kLatticeStepKm * kMetresPerKm;
+      ys[k] = j * kLatticeStepKm * kMetresPerKm;
     }
 }
 
@@ -444,13 +458,12 @@ bool withinSampleBound(std::int64_t width, std::int64_t height, const BandHeight
   return true;
 }
 
-// Whether every node lies at least hair samples within the window;
-// negated so that a NaN node (past the DEM) clears it.
-bool within(const std::vector<SamplePosition>& lattice, double lastColumn, double lastRow,
-            double hair) {
+// Whether every node lies at least hair samples within the region's
+// window; negated so that a NaN node (past the DEM) clears it.
+bool within(const std::vector<SamplePosition>& lattice, const TerrainRegion& region, double hair) {
   return std::all_of(lattice.begin(), lattice.end(), [&](const SamplePosition& p) {
-    return p.column >= hair && p.row >= hair && p.column <= lastColumn - hair &&
-           p.row <= lastRow - hair;
+    return region.insideWindow(p.column - hair, p.row - hair) &&
+           region.insideWindow(p.column + hair, p.row + hair);
   });
 }
 
@@ -634,8 +647,8 @@ std::optional<TerrainRegion> TerrainRegion::loadWhole(const Dem& dem, const Fram
   region.lastColumn_ = static_cast<double>(region.width_ - 1);
   region.lastRow_ = static_cast<double>(region.height_ - 1);
   // No lattice: no point of the frame has a position in it.
-  region.latticeLastX_ = -1;
-  region.latticeLastY_ = -1;
+  region.latticeFirstX_ = region.latticeFirstY_ = 1;
+  region.latticeLastX_ = region.latticeLastY_ = -1;
   GDALRasterBandH band = GDALGetRasterBand(static_cast<GDALDatasetH>(dem.dataset_), 1);
   if (!region.readSamples(band, 0, 0, dem.heights_, problem)) {
     problem = name + " : lecture impossible (" + problem + ")";
@@ -652,6 +665,12 @@ std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& fr
   const std::string name = "MNT " + guillemets(dem.name_);
   if (!(box.xMin <= box.xMax && box.yMin <= box.yMax)) {
     problem = name + " : zone vide";
+    return std::nullopt;
+  }
+  // The lattice's nodes are counted from the box's edges.
+  if (!(std::isfinite(box.xMin) && std::isfinite(box.xMax) && std::isfinite(box.yMin) &&
+        std::isfinite(box.yMax))) {
+    problem = name + " : zone sans bords finis";
     return std::nullopt;
   }
   TerrainRegion region;
@@ -678,19 +697,22 @@ std::optional<TerrainRegion> TerrainRegion::load(const Dem& dem, const Frame& fr
 
 bool TerrainRegion::placeLattice(const Dem& dem, FrameBox box, const std::string& name,
                                  std::string& problem) {
-  // The lattice: nodes every kLatticeStepKm from the box's south-west
-  // corner, at least two a side, the last at or past the box's far edge.
-  latticeColumns_ = latticeNodes(box.xMax - box.xMin);
-  latticeRows_ = latticeNodes(box.yMax - box.yMin);
-  latticeX0_ = box.xMin;
-  latticeY0_ = box.yMin;
+  // The lattice: the frame's nodes, every kLatticeStepKm from its origin,
+  // of the cells that hold the box.
+  const NodeSpan columns = nodesOver(box.xMin, box.xMax), rows = nodesOver(box.yMin, box.yMax);
+  latticeColumns_ = static_cast<std::int64_t>(columns.last - columns.first) + 1;
+  latticeRows_ = static_cast<std::int64_t>(rows.last - rows.first) + 1;
   latticeScale_ = 1 / kLatticeStepKm;
-  latticeLastX_ = static_cast<double>(latticeColumns_ - 1);
-  latticeLastY_ = static_cast<double>(latticeRows_ - 1);
+  latticeFirstX_ = columns.first;
+  latticeFirstY_ = rows.first;
+  latticeLastX_ = columns.last;
+  latticeLastY_ = rows.last;
   const std::size_t count = static_cast<std::size_t>(latticeColumns_ * latticeRows_);
   std::vector<double> xs(count), ys(count);
-  latticeInFrame(box, latticeColumns_, latticeRows_, xs, ys);
-  if (!coversEdges(*this, box, latticeColumns_, latticeRows_, name, problem)) return false;
+  latticeInFrame(columns, rows, xs, ys);
+  if (!coversEdges(*this, box, edgePoints(box.xMax - box.xMin), edgePoints(box.yMax - box.yMin),
+                   name, problem))
+    return false;
   toDem_->forward(xs.data(), ys.data(), count);
   lattice_.resize(count);
   // The window of the DEM that holds it, where its positions are taken.
@@ -700,13 +722,11 @@ bool TerrainRegion::placeLattice(const Dem& dem, FrameBox box, const std::string
   column0_ = window.column0;
   row0_ = window.row0;
   if (!withinSampleBound(width_, height_, dem.heights_, name, problem)) return false;
-  for (SamplePosition& p : lattice_) {
-    p.column -= static_cast<double>(window.column0);
-    p.row -= static_cast<double>(window.row0);
-  }
-  lastColumn_ = static_cast<double>(width_ - 1);
-  lastRow_ = static_cast<double>(height_ - 1);
-  latticeWithinWindow_ = within(lattice_, lastColumn_, lastRow_, kWindowHair);
+  firstColumn_ = static_cast<double>(column0_);
+  firstRow_ = static_cast<double>(row0_);
+  lastColumn_ = static_cast<double>(column0_ + width_ - 1);
+  lastRow_ = static_cast<double>(row0_ + height_ - 1);
+  latticeWithinWindow_ = within(lattice_, *this, kWindowHair);
   return true;
 }
 

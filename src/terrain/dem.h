@@ -46,6 +46,9 @@ inline constexpr std::int16_t kRegionVoid = -32768;
 // Measured over the frame's whole range at 45 N: 1 km keeps a point's
 // position within 2.1 cm of PROJ's, and a profile's (linear along runs of
 // a step) within 3.9 cm (tests/terrain_test.cpp bounds both at 5 cm).
+// The nodes lie on the frame's own lattice, at whole steps from its
+// origin, so that a point's position, worked from the four nodes around
+// it alone, is the same whatever box a region covers.
 inline constexpr double kLatticeStepKm = 1;
 
 class Dem {
@@ -99,7 +102,8 @@ class Dem {
 };
 
 // A position in a DEM's grid of samples: column and row, 0 at the first
-// sample's centre.
+// sample's centre of the whole DEM (not of a region's window, so that no
+// arithmetic on it depends on where a region's window starts).
 struct SamplePosition {
   double column = 0;
   double row = 0;
@@ -135,17 +139,19 @@ class TerrainRegion {
     return groundAtSample(p.column, p.row);
   }
 
-  // A point's position in the region's window of samples, interpolated
-  // in the lattice of positions PROJ worked; NaN outside the lattice.
+  // A point's position in the DEM's grid of samples, interpolated in the
+  // lattice of positions PROJ worked, from the frame's lattice cell that
+  // holds the point; NaN outside the region's lattice.
   SamplePosition samplePosition(FramePoint point) const {
-    const double gx = (point.x - latticeX0_) * latticeScale_;
-    const double gy = (point.y - latticeY0_) * latticeScale_;
-    // Negated so that NaN is refused too.
-    if (!(gx >= 0 && gy >= 0 && gx <= latticeLastX_ && gy <= latticeLastY_))
+    const double gx = point.x * latticeScale_, gy = point.y * latticeScale_;
+    // The nodes are whole: a point's cell is within the lattice when the
+    // point is.  Negated so that NaN is refused too.
+    if (!(gx >= latticeFirstX_ && gy >= latticeFirstY_ && gx < latticeLastX_ && gy < latticeLastY_))
       return {std::nan(""), std::nan("")};
-    const auto i = std::min(static_cast<std::int64_t>(gx), latticeColumns_ - 2);
-    const auto j = std::min(static_cast<std::int64_t>(gy), latticeRows_ - 2);
-    const double fx = gx - static_cast<double>(i), fy = gy - static_cast<double>(j);
+    const double cellX = floorWithin(gx), cellY = floorWithin(gy);
+    const auto i = static_cast<std::int64_t>(cellX - latticeFirstX_);
+    const auto j = static_cast<std::int64_t>(cellY - latticeFirstY_);
+    const double fx = gx - cellX, fy = gy - cellY;
     const SamplePosition* a = &lattice_[static_cast<std::size_t>(j * latticeColumns_ + i)];
     const SamplePosition* c = a + latticeColumns_;
     const double column = a[0].column + fx * (a[1].column - a[0].column) +
@@ -166,21 +172,15 @@ class TerrainRegion {
   bool holdsSegment(FramePoint a, FramePoint b) const {
     if (!latticeWithinWindow_) return false;
     const auto held = [&](FramePoint p) {
-      const double gx = (p.x - latticeX0_) * latticeScale_;
-      const double gy = (p.y - latticeY0_) * latticeScale_;
-      return gx >= kLatticeHair && gy >= kLatticeHair && gx <= latticeLastX_ - kLatticeHair &&
-             gy <= latticeLastY_ - kLatticeHair;
+      const double gx = p.x * latticeScale_, gy = p.y * latticeScale_;
+      return gx >= latticeFirstX_ + kLatticeHair && gy >= latticeFirstY_ + kLatticeHair &&
+             gx <= latticeLastX_ - kLatticeHair && gy <= latticeLastY_ - kLatticeHair;
     };
     return held(a) && held(b);
   }
 
-  // The same position in the whole DEM's grid.
-  SamplePosition demPosition(FramePoint point) const {
-    const SamplePosition p = samplePosition(point);
-    return {p.column + static_cast<double>(column0_), p.row + static_cast<double>(row0_)};
-  }
-
-  // The bilinear interpolation at a position of the window; NaN outside.
+  // The bilinear interpolation at a position within the window; NaN
+  // outside.
   double groundAtSample(double column, double row) const {
     if (!insideWindow(column, row)) return std::nan("");
     return groundInside(column, row);
@@ -188,12 +188,12 @@ class TerrainRegion {
 
   // Whether a position lies within the window (NaN does not).
   bool insideWindow(double column, double row) const {
-    return column >= 0 && row >= 0 && column <= lastColumn_ && row <= lastRow_;
+    return column >= firstColumn_ && row >= firstRow_ && column <= lastColumn_ && row <= lastRow_;
   }
   // The same short of the last column and row: its samples to the right
   // and below exist, so that its ground needs no clamp of the cell.
   bool insideInterior(double column, double row) const {
-    return column >= 0 && row >= 0 && column < lastColumn_ && row < lastRow_;
+    return column >= firstColumn_ && row >= firstRow_ && column < lastColumn_ && row < lastRow_;
   }
 
   // How the samples are held: int16 when the DEM's band holds whole
@@ -228,11 +228,11 @@ class TerrainRegion {
     // The last column's and row's positions take the cell before them,
     // whose far samples they are.
     const auto i = interior ? static_cast<std::int64_t>(column)
-                            : std::min(static_cast<std::int64_t>(column), width_ - 2);
+                            : std::min(static_cast<std::int64_t>(column), column0_ + width_ - 2);
     const auto j = interior ? static_cast<std::int64_t>(row)
-                            : std::min(static_cast<std::int64_t>(row), height_ - 2);
+                            : std::min(static_cast<std::int64_t>(row), row0_ + height_ - 2);
     const double fu = column - static_cast<double>(i), fv = row - static_cast<double>(j);
-    const auto at = static_cast<std::size_t>(j * width_ + i);
+    const auto at = static_cast<std::size_t>((j - row0_) * width_ + (i - column0_));
     if constexpr (kind == SampleKind::Float) {
       const float* s = &samples_[at];
       const float* t = s + width_;
@@ -283,7 +283,10 @@ class TerrainRegion {
   // Bytes a sample in memory.
   int bytesPerSample() const { return sampleKind() == SampleKind::Float ? 4 : 2; }
 
-  // The height of the window's sample (column, row), m; NaN for a void.
+  // The window's columns of samples.
+  std::int64_t windowWidth() const { return width_; }
+  // The height of the window's sample (column, row), counted from the
+  // window's first, m; NaN for a void.
   double sampleAt(std::int64_t column, std::int64_t row) const {
     const auto at = static_cast<std::size_t>(row * width_ + column);
     if (sampleKind() == SampleKind::Float) return double{samples_[at]};
@@ -314,6 +317,13 @@ class TerrainRegion {
   bool placeLattice(const Dem& dem, FrameBox box, const std::string& name, std::string& problem);
   bool takeSamples(const Dem& dem, const TerrainRegion* samplesFrom, const std::string& name,
                    std::string& problem);
+  // std::floor of a value within the lattice's few thousand steps, by a
+  // truncation and its exact correction: the same value, without the call
+  // that every run's end would make.
+  static double floorWithin(double value) {
+    const auto whole = static_cast<double>(static_cast<std::int64_t>(value));
+    return whole > value ? whole - 1 : whole;
+  }
   // One formula for both kinds of samples, so that an int16 tile and the
   // same heights as float give the same ground to the last bit.
   static double bilinear(double s0, double s1, double t0, double t1, double fu, double fv) {
@@ -329,11 +339,13 @@ class TerrainRegion {
   bool wholeMetresVoids_ = false;  // whether wholeMetres_ holds a kRegionVoid
   std::vector<float> samples_;
   std::int64_t width_ = 0, height_ = 0;
-  double lastColumn_ = 0, lastRow_ = 0;
-  std::vector<SamplePosition> lattice_;  // window positions, row after row from yMin
+  // The window's first and last sample positions, in the DEM's grid.
+  double firstColumn_ = 0, firstRow_ = 0, lastColumn_ = 0, lastRow_ = 0;
+  std::vector<SamplePosition> lattice_;  // DEM positions, row after row from the south
   std::int64_t latticeColumns_ = 0, latticeRows_ = 0;
-  double latticeX0_ = 0, latticeY0_ = 0, latticeScale_ = 0;
-  double latticeLastX_ = 0, latticeLastY_ = 0;
+  double latticeScale_ = 0;
+  // The first and last nodes, in whole steps from the frame's origin.
+  double latticeFirstX_ = 0, latticeFirstY_ = 0, latticeLastX_ = 0, latticeLastY_ = 0;
   // Every node at least kWindowHair samples within the window.
   bool latticeWithinWindow_ = false;
   // The margins of holdsSegment, in lattice steps and in samples: far

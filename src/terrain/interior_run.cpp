@@ -34,14 +34,16 @@ LIAISON_AVX2 inline __m256d along(__m256d from, __m256d to, __m256d fraction) {
 // Each lane does what groundInsideOf<WholeMetres, true> does to its
 // point, in the same order and precision: the position from its whole
 // index (so no rounding accumulates), the cell by truncation (the
-// interior's positions are non-negative and below 2^26, so 32 bits hold
-// them and the truncations agree), the two rows of the cell as two pairs
+// interior's positions are non-negative and within a GDAL raster's int
+// sizes, so 32 bits hold them and the truncations agree), counted from
+// the window's first sample, the two rows of the cell as two pairs
 // of int16 gathered as 32 bits each, and the bilinear interpolation as
 // bilinear writes it, without a fused multiply-add.
 struct FourPoints {
   const int* base;  // the samples, gathered two at a time
   __m256d startColumn, startRow, columnStep, rowStep;
   __m128i rowLength;
+  __m128i column0, row0;  // the window's first sample in the DEM
 };
 LIAISON_AVX2 inline __m256d groundOfFour(const FourPoints& run, __m256d k) {
   const __m256d c = _mm256_add_pd(run.startColumn, _mm256_mul_pd(k, run.columnStep));
@@ -50,7 +52,8 @@ LIAISON_AVX2 inline __m256d groundOfFour(const FourPoints& run, __m256d k) {
   const __m128i j = _mm256_cvttpd_epi32(r);
   const __m256d fu = _mm256_sub_pd(c, _mm256_cvtepi32_pd(i));
   const __m256d fv = _mm256_sub_pd(r, _mm256_cvtepi32_pd(j));
-  const __m128i at = _mm_add_epi32(_mm_mullo_epi32(j, run.rowLength), i);
+  const __m128i at = _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(j, run.row0), run.rowLength),
+                                   _mm_sub_epi32(i, run.column0));
   const __m128i upper = _mm_i32gather_epi32(run.base, at, 2);
   const __m128i lower = _mm_i32gather_epi32(run.base, _mm_add_epi32(at, run.rowLength), 2);
   const __m256d top = along(firstOfPairs(upper), secondOfPairs(upper), fu);
@@ -63,11 +66,18 @@ LIAISON_AVX2 inline __m256d groundOfFour(const FourPoints& run, __m256d k) {
 // (within the interior, unlike the points past the run's end), not
 // stored.  One loop over all the runs, so that the processor overlaps
 // each run's start with the points of the one before.
-LIAISON_AVX2 void fourAtATime(const std::int16_t* samples, std::int64_t width,
-                              const SamplePosition* ends, std::int64_t runs, std::int64_t run,
-                              std::int64_t n, double* heights) {
-  FourPoints four{reinterpret_cast<const int*>(samples), {}, {}, {}, {},
-                  _mm_set1_epi32(static_cast<int>(width))};
+// The window: its samples, its width and its first sample in the DEM.
+struct WindowOfSamples {
+  const std::int16_t* samples;
+  std::int64_t width, column0, row0;
+};
+LIAISON_AVX2 void fourAtATime(const WindowOfSamples& window, const SamplePosition* ends,
+                              std::int64_t runs, std::int64_t run, std::int64_t n,
+                              double* heights) {
+  FourPoints four{reinterpret_cast<const int*>(window.samples), {}, {}, {}, {},
+                  _mm_set1_epi32(static_cast<int>(window.width)),
+                  _mm_set1_epi32(static_cast<int>(window.column0)),
+                  _mm_set1_epi32(static_cast<int>(window.row0))};
   const __m256d fourMore = _mm256_set1_pd(4);
   for (std::int64_t r = 0; r < runs; ++r) {
     const std::int64_t first = r * run, count = std::min(run, n - first);
@@ -113,7 +123,7 @@ void TerrainRegion::interiorRuns(const SamplePosition* ends, std::int64_t runs, 
                                  std::int64_t n, double* heights, RunLoop loop) const {
 #if LIAISON_X86
   if (loop == RunLoop::Fastest && processorHasAvx2()) {
-    fourAtATime(wholeMetres_.data(), width_, ends, runs, run, n, heights);
+    fourAtATime({wholeMetres_.data(), width_, column0_, row0_}, ends, runs, run, n, heights);
     return;
   }
 #endif
