@@ -418,9 +418,9 @@ std::string MapEngine::commandLine(const PlanRequest& request, const MapOptions*
   if (options) {
     // The zone and step of the cells drawn, whatever ANTENNES the command
     // reads: a preview's at its coarser step.
-    const Zone zone = options->zone.value_or(defaultZone(request.sites));
+    const Zone zone = mapZone(*options, request.sites);
     asked.zone = zone;
-    asked.step = options->step.value_or((zone.xMax - zone.xMin) / 1000) * request.coarser;
+    asked.step = mapStep(*options, zone) * request.coarser;
   }
   MapOptions shown;
   if (!outputs) {
@@ -443,9 +443,9 @@ const TerrainRegion* MapEngine::keptSamples() const {
 std::optional<Grid> MapEngine::grid(const PlanRequest& request, const MapOptions& options,
                                     PlanAnswer& refusal) const {
   std::string reason;
-  const Zone zone = options.zone.value_or(defaultZone(request.sites));
+  const Zone zone = mapZone(options, request.sites);
   std::optional<Grid> grid =
-      makeGrid(zone, options.step.value_or((zone.xMax - zone.xMin) / 1000), reason);
+      makeGrid(zone, mapStep(options, zone), reason);
   if (grid && request.coarser > 1) grid = makeGrid(grid->zone, grid->step * request.coarser, reason);
   if (!grid) {
     refusal = {kUnprocessable, refusalJson(reason, reason.rfind("zone", 0) == 0 ? "zone" : "pas")};

@@ -138,7 +138,7 @@ std::string stateJson(const StateFacts& facts, const MapOptions& options) {
     sites.push_back(siteFields(site, facts.doubleCoordinates));
   const Frame* frame = facts.sites ? facts.sites->frame() : nullptr;
   const TerrainOptions& terrain = options.terrain;
-  const Zone zone = options.zone.value_or(defaultZone(facts.antennas));
+  const Zone zone = mapZone(options, facts.antennas);
   const std::optional<FrameBox>& ground = facts.groundZone;
   return jsonText(Json{
       {"antennes", facts.antennasPath},
@@ -157,7 +157,7 @@ std::string stateJson(const StateFacts& facts, const MapOptions& options) {
         {"gain", shownFloat(options.mobile.gain)},
         {"perte", shownFloat(options.mobile.loss)},
         {"zone", {zone.xMin, zone.xMax, zone.yMin, zone.yMax}},
-        {"pas", options.step.value_or((zone.xMax - zone.xMin) / 1000)},
+        {"pas", mapStep(options, zone)},
         {"modele", options.terrainModel != TerrainModel::None
                        ? std::string(terrainModelName(options.terrainModel))
                        : std::string(modelName(options.choices.model))},

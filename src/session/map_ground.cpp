@@ -71,7 +71,7 @@ int prepareGroundMap(const MapOptions& options, MapInputs& inputs, std::ostream&
 // message gives them, so that the zone typed back draws the same map.
 int cutToGround(const MapOptions& options, MapInputs& inputs, const Dem& dem,
                 const CrsTransform& toDem, std::ostream& err) {
-  const Zone zone = mapZone(options, inputs);
+  const Zone zone = mapZone(options, inputs.antennas);
   const double step = mapStep(options, zone);
   const std::optional<Zone> cut = zoneOnGround(dem, *inputs.earth(), toDem, zone, step);
   if (!cut || (cut->xMin == zone.xMin && cut->xMax == zone.xMax && cut->yMin == zone.yMin &&

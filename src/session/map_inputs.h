@@ -59,10 +59,4 @@ Zone cellCentres(const Grid& grid);
 // step; a status other than 0, its reason on err, when it gives none.
 int gridOf(const Zone& zone, double step, MapInputs& inputs, std::ostream& err);
 
-// The zone the options give, by default the antennas' box widened.
-Zone mapZone(const MapOptions& options, const MapInputs& inputs);
-
-// The step the options give, by default the zone's width over 1000.
-double mapStep(const MapOptions& options, const Zone& zone);
-
 }  // namespace liaison

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "coverage/grid.h"
 #include "coverage/ground_link.h"
@@ -33,5 +34,15 @@ struct MapOptions {
   std::string geotiff;         // the power as a GeoTIFF, when named
   std::string kml;             // the map for a globe, when named, its two PNGs beside it
 };
+
+// The zone the options give, by default the antennas' box widened.
+inline Zone mapZone(const MapOptions& options, const std::vector<SiteAntenna>& antennas) {
+  return options.zone.value_or(defaultZone(antennas));
+}
+
+// The step the options give, by default the zone's width over 1000.
+inline double mapStep(const MapOptions& options, const Zone& zone) {
+  return options.step.value_or((zone.xMax - zone.xMin) / 1000);
+}
 
 }  // namespace liaison

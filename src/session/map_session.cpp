@@ -39,14 +39,6 @@ int gridOf(const Zone& zone, double step, MapInputs& inputs, std::ostream& err) 
   return 0;
 }
 
-Zone mapZone(const MapOptions& options, const MapInputs& inputs) {
-  return options.zone.value_or(defaultZone(inputs.antennas));
-}
-
-double mapStep(const MapOptions& options, const Zone& zone) {
-  return options.step.value_or((zone.xMax - zone.xMin) / 1000);
-}
-
 namespace {
 
 constexpr std::size_t kMostAntennas = 65535;  // a cell's best antenna is kept in 16 bits
@@ -70,7 +62,7 @@ bool mobileHeightValid(const MapOptions& options, std::ostream& err) {
 int makeMapGrid(const MapOptions& options, MapInputs& inputs, std::uint32_t coarser,
                 std::ostream& err) {
   inputs.coarser = coarser;
-  const Zone zone = mapZone(options, inputs);
+  const Zone zone = mapZone(options, inputs.antennas);
   return gridOf(zone, mapStep(options, zone), inputs, err);
 }
 
