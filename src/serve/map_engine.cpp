@@ -17,6 +17,7 @@
 #include "serve/carte_command_line.h"
 #include "session/itm_options.h"
 #include "session/points.h"
+#include "session/terrain_options.h"
 #include "serve/answer_json.h"
 #include "outputs/contour.h"
 #include "outputs/hillshade.h"
@@ -291,31 +292,23 @@ bool MapEngine::keepGround(std::string& reason) {
 
 namespace {
 
-// The page's model over the start's; false, with carte's reason, for one
-// carte refuses.
-bool chooseModel(const std::string& name, const MapOptions& start, MapOptions& options,
-                 std::string& reason) {
-  if (start.visibility) {
-    reason = "--visibilite ne prend pas de --modele";
-    return false;
-  }
-  if (const std::optional<TerrainModel> onTerrain = terrainModelNamed(name)) {
-    if (!start.terrain.terrain()) {
-      reason = "--modele " + name + " : un modele numerique de terrain --terrain MNT attendu";
+// The page's model over the start's, or its back-half rule, read by
+// carte's reader of --modele and --arriere; false, with its reason, for
+// one carte refuses.
+bool choose(const char* option, const std::string& value, const MapOptions& start,
+            MapOptions& options, std::string& reason) {
+  if (option == std::string_view("--modele")) {
+    if (start.visibility) {
+      reason = "--visibilite ne prend pas de --modele";
       return false;
     }
-    options.terrainModel = *onTerrain;
+    // The request's model in place of the start's, whichever family.
     options.choices.model = PathLossModel::FreeSpace;
-    return true;
+    options.terrainModel = TerrainModel::None;
   }
-  const std::optional<PathLossModel> model = modelNamed(name);
-  if (!model) {
-    reason = "--modele : modele inconnu " + guillemets(name);
-    return false;
-  }
-  options.choices.model = *model;
-  options.terrainModel = TerrainModel::None;
-  return true;
+  Arguments typed;
+  typed.values[option] = value;
+  return choicesOption(typed, options.choices, reason, &options.terrainModel, start.terrain.terrain());
 }
 
 // The sites as an ANTENNES line is checked under the map's model; false,
@@ -364,16 +357,10 @@ std::optional<MapOptions> MapEngine::options(const PlanRequest& request, std::st
   }
   if (asked.reach) options.reach = *asked.reach;
   named = "modele";
-  if (asked.model && !chooseModel(*asked.model, options_, options, reason)) return std::nullopt;
-  if (asked.backHalf) {
-    const std::optional<BackHalf> rule = backHalfNamed(*asked.backHalf);
-    if (!rule) {
-      named = "arriere";
-      reason = "--arriere : y ou azimut attendu, " + guillemets(*asked.backHalf) + " lu";
-      return std::nullopt;
-    }
-    options.choices.backHalf = *rule;
-  }
+  if (asked.model && !choose("--modele", *asked.model, options_, options, reason)) return std::nullopt;
+  named = "arriere";
+  if (asked.backHalf && !choose("--arriere", *asked.backHalf, options_, options, reason))
+    return std::nullopt;
   // The ITM parameters, read by carte's reader; refused as it refuses
   // them even where the model is another, which reads none.
   named = "itm";
