@@ -103,12 +103,14 @@ def array_then_dependent(environment, scratch):
 
 def cancel_mid_run(environment, scratch):
     """Task 1 is cancelled while it runs; task 2 completes; the job after
-    the array (afterok) then never starts."""
+    the array (afterok) then never starts. The cancel's signal may reach
+    the sleep before its shell: "finished" is written only if the sleep
+    itself ran to its end."""
     folder = os.path.join(scratch, "cancel")
     os.mkdir(folder)
     array = submit(["-J", "cancel", "--array=1-2", "--wrap",
                     'if [ "$SLURM_ARRAY_TASK_ID" = 1 ]; then echo $$ > started; '
-                    f'sleep {LONG_TASK}; echo > finished; fi'], environment, folder)
+                    f'sleep {LONG_TASK} && echo > finished; fi'], environment, folder)
     after = submit(["-J", "after", f"--dependency=afterok:{array}", "--wrap", "echo > after"],
                    environment, folder)
     started = os.path.join(folder, "started")
