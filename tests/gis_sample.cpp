@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   std::ofstream kml(kmlPath, std::ios::binary);
   writeKml(kml, {"Couverture : exemple & essai", companions.map, companions.key, *corners});
   std::ofstream key(companions.key, std::ios::binary);
-  if (!writeKeyPng(key, threshold)) return fail("key not written");
+  if (!writeKeyPng(key, threshold, false)) return fail("key not written");
   kml.close();
   key.close();
   if (!kml || !key) return fail("KML or key not written");

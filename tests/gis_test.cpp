@@ -160,11 +160,11 @@ TEST(GeoTiff, FailsWithoutTheFileOrTheGridsRows) {
 
 TEST(KeyPng, FailsOnAStreamThatFails) {
   std::ostringstream good;
-  EXPECT_TRUE(writeKeyPng(good, -90));
+  EXPECT_TRUE(writeKeyPng(good, -90, false));
   EXPECT_EQ(good.str().substr(1, 3), "PNG");
   std::ostringstream bad;
   bad.setstate(std::ios::failbit);
-  EXPECT_FALSE(writeKeyPng(bad, -90));
+  EXPECT_FALSE(writeKeyPng(bad, -90, false));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 """--portee through the real couverture: the cells a map leaves "hors de
 portee" are those farther than the reach from every antenna, counted apart
 from the undefined ones; within reach a cell is the map's without the
-option; the GeoTIFF has NaN there; points leaves the rows beyond reach
+option; the GeoTIFF has NaN there; the pictures draw those cells in a
+class of their own, named in the key, and the KML's overlay leaves them
+transparent; points leaves the rows beyond reach
 undefined and --meilleure picks among those in reach; a reach that is not
 a positive number is a usage error of each command.  (With an interpreter
 that imports osgeo.)"""
@@ -73,6 +75,48 @@ def check_map(check, couverture, folder):
     check(summary_lines(none.stdout)[1:4] == ["Cellules indefinies : 0", "Cellules hors de portee : 4",
                                               "Puissance : indefinie dans toutes les cellules"],
           f"a zone beyond reach: {none.stdout}")
+
+
+def check_pictures(check, couverture, folder):
+    """The PNG: the cells beyond reach (of the CSV) in a class of their own,
+    past the ten of a map without reach, of a colour no other class has;
+    every other cell in the class of the map without reach where the same
+    antenna serves it.  The SVG's key names the class, and the KML's
+    overlay leaves it transparent."""
+    common = [couverture, "carte", folder.path("sites.txt"), "--zone", "-2,7,-2,2", "--pas", "0.1",
+              "--z", "0.0015", "--origine", "45,5"]
+    for name, extra in (("p", []), ("q", ["--portee", str(REACH)])):
+        done = run(common + ["-o", folder.path(f"{name}.svg"), "--png", folder.path(f"{name}.png"),
+                             "--grille", folder.path(f"{name}.csv"), "--kml",
+                             folder.path(f"{name}.kml")] + extra)
+        check(done.returncode == 0, f"carte {extra}: {done.stderr}")
+    def classes(name):
+        raster = gdal.Open(folder.path(f"{name}.png"))
+        table = raster.GetRasterBand(1).GetColorTable()
+        colours = [table.GetColorEntry(i)[:3] for i in range(table.GetCount())]
+        return raster.GetRasterBand(1).ReadAsArray(), colours
+    plain, plain_colours = classes("p")
+    kept, colours = classes("q")
+    check(len(plain_colours) == 10 and colours[:10] == plain_colours and len(colours) == 11
+          and colours[10] not in plain_colours, f"palettes {plain_colours} and {colours}")
+    cells, whole = grid_rows(folder.path("q.csv")), grid_rows(folder.path("p.csv"))
+    wrong = 0
+    for row in range(kept.shape[0]):
+        for column in range(kept.shape[1]):
+            x, y = float32(-2 + (column + 0.5) * 0.1), float32(2 - (row + 0.5) * 0.1)
+            beyond = cells[(x, y)] == ("0", "indefini")
+            index = int(kept[row, column])
+            if beyond != (index == 10) or (
+                    not beyond and cells[(x, y)] == whole[(x, y)] and index != plain[row, column]):
+                wrong += 1
+    check(wrong == 0, f"{wrong} cells of the PNG in a class that does not match the CSV")
+    for name, named in (("p", False), ("q", True)):
+        with open(folder.path(f"{name}.svg"), encoding="utf-8") as f:
+            svg = f.read()
+        check(("hors de portee" in svg) == named, f"{name}.svg names the cells beyond reach: {not named}")
+    overlay = gdal.Open(folder.path("q_carte.png"))
+    check(overlay is not None and overlay.GetRasterBand(1).GetColorTable().GetColorEntry(10)[3] == 0,
+          "the KML's overlay draws the cells beyond reach")
 
 
 def check_geotiff(check, couverture, folder):
@@ -146,6 +190,7 @@ def main():
             f.write(MOBILES)
         check_map(check, couverture, folder)
         check_geotiff(check, couverture, folder)
+        check_pictures(check, couverture, folder)
         check_points(check, couverture, folder)
         check_refusals(check, couverture, folder)
     return check.verdict()

@@ -36,6 +36,25 @@ inline constexpr std::array<Rgb, kClassCount> kClassColours = {{
     {0x44, 0x01, 0x54},  // threshold + 50 and above
 }};
 
+// The cells that no antenna reaches (--portee), where nothing was
+// computed: a pale blue apart from the greys below the threshold and the
+// undefined red.  Past the power scale, so that a map without a reach
+// keeps its palette of kClassCount entries.
+inline constexpr int kBeyondReachClass = kClassCount;
+inline constexpr Rgb kBeyondReachColour = {0xd2, 0xe3, 0xf3};
+
+// The colour of any class, that beyond reach included.
+inline Rgb classColour(int index) {
+  return index == kBeyondReachClass ? kBeyondReachColour
+                                    : kClassColours[static_cast<std::size_t>(index)];
+}
+
+// Whether a class is at or above the threshold (seen, on a line-of-sight
+// map); a cell beyond reach is not.
+inline bool coveredClass(int index) {
+  return index >= kFirstCoveredClass && index < kClassCount;
+}
+
 // The class of a power (NaN: undefined).
 inline int powerClass(float power, double threshold) {
   if (!(power == power)) return kUndefinedClass;

@@ -16,7 +16,7 @@ struct Cancelled {};
 
 void count(MapTally& tally, const Cell& cell, bool covered) {
   ++tally.cells;
-  if (cell.antenna == 0 && cell.undefined == kBeyondReach) {
+  if (beyondReach(cell)) {
     ++tally.beyondReach;
     return;
   }
@@ -49,8 +49,10 @@ class Taker {
     for (std::uint32_t i = 0; i < grid_.width; ++i) {
       const Cell& cell = cells[i];
       classes_[i] = static_cast<std::uint8_t>(
-          cellClass(cell.power, cell.antenna != 0, request_.threshold, visibility_));
-      count(tally_, cell, classes_[i] >= kFirstCoveredClass);
+          beyondReach(cell)
+              ? kBeyondReachClass
+              : cellClass(cell.power, cell.antenna != 0, request_.threshold, visibility_));
+      count(tally_, cell, coveredClass(classes_[i]));
     }
     take_({index, cells, classes_.data(), request_.keepOwn ? cells + grid_.width : nullptr});
     if (control_.progress) control_.progress(index + 1u);

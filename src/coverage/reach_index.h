@@ -16,6 +16,11 @@ namespace liaison {
 // Cell::undefined beside the PairUndefined reasons (0, 1 and 2).
 inline constexpr std::uint8_t kBeyondReach = 3;
 
+// Whether no antenna reaches a map's cell.
+inline bool beyondReach(const Cell& cell) {
+  return cell.antenna == 0 && cell.undefined == kBeyondReach;
+}
+
 // Whether a point at horizontal distance (dx, dy) km from an antenna is
 // within reachKm of it.
 inline bool withinReach(double dx, double dy, double reachKm) {

@@ -115,8 +115,8 @@ bool writeHillshadePng(const TerrainRegion& region, const Grid& grid, std::FILE*
   return groundTable().writeHillshadePng(region, grid, out, problem);
 }
 
-bool writeKeyPng(std::ostream& out, double threshold) {
-  return groundTable().writeKeyPng(out, threshold);
+bool writeKeyPng(std::ostream& out, double threshold, bool reach) {
+  return groundTable().writeKeyPng(out, threshold, reach);
 }
 
 std::string memoryFilePath(const std::string& name) { return groundTable().memoryFilePath(name); }

@@ -6,11 +6,9 @@
 
 namespace liaison {
 
-std::vector<KeyClass> keyClasses(double threshold, bool visibility) {
-  if (visibility)
-    return {{std::nullopt, std::nullopt, kClassColours[kSeenClass], "en vue d'une antenne"},
-            {std::nullopt, std::nullopt, kClassColours[kHiddenClass], "masque par le relief"},
-            {std::nullopt, std::nullopt, kClassColours[kUndefinedClass], "indefini"}};
+namespace {
+
+std::vector<KeyClass> powerClasses(double threshold) {
   const auto bound = [&](int steps) { return threshold + steps * kClassWidth; };
   const auto level = [&](int steps) { return drawnNumber(bound(steps)); };
   std::vector<KeyClass> classes;
@@ -33,6 +31,22 @@ std::vector<KeyClass> keyClasses(double threshold, bool visibility) {
     classes.push_back(c);
   }
   classes.push_back({std::nullopt, std::nullopt, kClassColours[kUndefinedClass], "indefini"});
+  return classes;
+}
+
+}  // namespace
+
+std::vector<KeyClass> keyClasses(double threshold, bool visibility, bool reach) {
+  std::vector<KeyClass> classes =
+      visibility
+          ? std::vector<KeyClass>{{std::nullopt, std::nullopt, kClassColours[kSeenClass],
+                                   "en vue d'une antenne"},
+                                  {std::nullopt, std::nullopt, kClassColours[kHiddenClass],
+                                   "masque par le relief"},
+                                  {std::nullopt, std::nullopt, kClassColours[kUndefinedClass],
+                                   "indefini"}}
+          : powerClasses(threshold);
+  if (reach) classes.push_back({std::nullopt, std::nullopt, kBeyondReachColour, "hors de portee"});
   return classes;
 }
 

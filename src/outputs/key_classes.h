@@ -18,7 +18,8 @@ struct KeyClass {
 };
 
 // Strongest first, then undefined; of a line-of-sight map (visibility):
-// seen, hidden, undefined, without bounds.
-std::vector<KeyClass> keyClasses(double threshold, bool visibility = false);
+// seen, hidden, undefined, without bounds.  With a reach, "hors de portee"
+// last, without bounds.
+std::vector<KeyClass> keyClasses(double threshold, bool visibility = false, bool reach = false);
 
 }  // namespace liaison

@@ -15,6 +15,9 @@ namespace {
 
 // px
 constexpr int kWidth = 220;
+// With a reach, wide enough for "hors de portee : transparent" in 12 px
+// DejaVu Sans (about 175 px after the box).
+constexpr int kWidthWithReach = 240;
 constexpr double kPadding = 10;
 constexpr double kBoxWidth = 32;
 constexpr double kBoxHeight = 22;
@@ -50,9 +53,9 @@ void label(cairo_t* cr, double x, double y, const std::string& text) {
   cairo_show_text(cr, text.c_str());
 }
 
-void draw(cairo_t* cr, double threshold) {
+void draw(cairo_t* cr, double threshold, bool reach) {
   // A pale card that the globe's ground does not show through.
-  cairo_rectangle(cr, 0.5, 0.5, kWidth - 1, kHeight - 1);
+  cairo_rectangle(cr, 0.5, 0.5, (reach ? kWidthWithReach : kWidth) - 1, kHeight - 1);
   cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
   cairo_fill_preserve(cr);
   cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
@@ -100,19 +103,19 @@ void draw(cairo_t* cr, double threshold) {
   cairo_rectangle(cr, x + 0.5, y + 0.5, kBoxWidth - 1, kBoxHeight - 1);
   cairo_stroke(cr);
   cairo_set_dash(cr, nullptr, 0, 0);
-  label(cr, textX, y + 4, "sous le seuil ou indefini :");
-  label(cr, textX, y + kBoxHeight - 4, "transparent");
+  label(cr, textX, y + 4, reach ? "sous le seuil, indefini ou" : "sous le seuil ou indefini :");
+  label(cr, textX, y + kBoxHeight - 4, reach ? "hors de portee : transparent" : "transparent");
 }
 
 }  // namespace
 
-bool writeKeyPng(std::ostream& out, double threshold) {
+bool writeKeyPng(std::ostream& out, double threshold, bool reach) {
   const std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, reach ? kWidthWithReach : kWidth, kHeight));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
   {
     const std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
-    draw(cr.get(), threshold);
+    draw(cr.get(), threshold, reach);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
   }
   cairo_surface_flush(surface.get());

@@ -7,7 +7,8 @@
 
 namespace liaison {
 
-// False when cairo or the stream failed.
-bool writeKeyPng(std::ostream& out, double threshold);
+// With a reach, the cells beyond it are named among those left
+// transparent.  False when cairo or the stream failed.
+bool writeKeyPng(std::ostream& out, double threshold, bool reach);
 
 }  // namespace liaison

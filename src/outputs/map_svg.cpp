@@ -47,7 +47,7 @@ constexpr double kPictureMargin = 4;    // px a label keeps from the picture's s
 constexpr double kCornerEm = 0.64;
 
 std::string colour(int index) {
-  const Rgb c = kClassColours[static_cast<std::size_t>(index)];
+  const Rgb c = classColour(index);
   return format("#%02x%02x%02x", c.r, c.g, c.b);
 }
 
@@ -174,7 +174,7 @@ void writeContourAndAntennaEntries(std::ostream& out, double x, double y, const 
                 x, y, x + kSwatchWidth, y, x, y, x + kSwatchWidth + 8, y);
 }
 
-void writeKey(std::ostream& out, const MapFrame& f, double threshold, bool relief) {
+void writeKey(std::ostream& out, const MapFrame& f, double threshold, bool relief, bool reach) {
   const double x = f.left + f.width + kKeyGap;
   double y = writeKeyTitle(out, x, f.top + 10, "Puissance (dBm)");
   auto row = [&](int index, const std::string& label) {
@@ -192,6 +192,7 @@ void writeKey(std::ostream& out, const MapFrame& f, double threshold, bool relie
   row(1, "&lt; " + level(-2));
   y += 8;
   row(kUndefinedClass, "indefini");
+  if (reach) row(kBeyondReachClass, "hors de portee");
   y += 16;
   // The threshold's mark again, named on a line of its own, where its
   // label has the key's whole width whatever the font.
@@ -209,13 +210,17 @@ void writeKey(std::ostream& out, const MapFrame& f, double threshold, bool relie
 
 // The key of a line-of-sight map: seen, hidden, undefined, the contour of
 // what is seen, the antennas.
-void writeVisibilityKey(std::ostream& out, const MapFrame& f, bool relief) {
+void writeVisibilityKey(std::ostream& out, const MapFrame& f, bool relief, bool reach) {
   const double x = f.left + f.width + kKeyGap;
   double y = writeKeyTitle(out, x, f.top + 10, "Visibilite");
   for (const auto& [index, label] : {std::pair{6, "en vue d'une antenne"},
                                      std::pair{2, "masque par le relief"},
                                      std::pair{kUndefinedClass, "indefini"}}) {
     writeSwatchEntry(out, x, y, index, relief, label);
+    y += kSwatchHeight + 4;
+  }
+  if (reach) {
+    writeSwatchEntry(out, x, y, kBeyondReachClass, relief, "hors de portee");
     y += kSwatchHeight + 4;
   }
   writeContourAndAntennaEntries(out, x, y + 16, "limite de la zone vue");
@@ -375,7 +380,7 @@ bool writeCells(std::ostream& out, const MapFrame& f, std::FILE* png, std::FILE*
 
 bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, double threshold,
                  const std::vector<SiteAntenna>& antennas, std::FILE* png, std::FILE* contour,
-                 MapKey key, std::FILE* hillshade) {
+                 MapKey key, std::FILE* hillshade, bool reach) {
   const MapFrame f = mapFrame(grid, text.earth.has_value());
   writeHeading(out, f, text);
   if (!writeCells(out, f, png, contour, hillshade)) return false;
@@ -383,9 +388,9 @@ bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, doubl
   writeAxes(out, grid, f);
   if (text.earth && text.earth->corners) writeCornerLabels(out, f, *text.earth->corners);
   if (key == MapKey::Visibility)
-    writeVisibilityKey(out, f, hillshade != nullptr);
+    writeVisibilityKey(out, f, hillshade != nullptr, reach);
   else
-    writeKey(out, f, threshold, hillshade != nullptr);
+    writeKey(out, f, threshold, hillshade != nullptr, reach);
   out << "</svg>\n";
   return true;
 }

@@ -59,10 +59,11 @@ enum class MapKey { Power, Visibility };
 // Writes the picture; png and contour (SVG path data in px) are read from
 // their start.  With a hillshade (a PNG of the relief on the map's grid,
 // read from its start), the relief is drawn under translucent classes.
-// The contour's px are those of mapFrame(grid, text.earth).  False when
-// one of them cannot be read.
+// The contour's px are those of mapFrame(grid, text.earth).  With a
+// reach, the key also names the cells beyond it.  False when one of them
+// cannot be read.
 bool writeMapSvg(std::ostream& out, const MapText& text, const Grid& grid, double threshold,
                  const std::vector<SiteAntenna>& antennas, std::FILE* png, std::FILE* contour,
-                 MapKey key = MapKey::Power, std::FILE* hillshade = nullptr);
+                 MapKey key = MapKey::Power, std::FILE* hillshade = nullptr, bool reach = false);
 
 }  // namespace liaison

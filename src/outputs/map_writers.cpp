@@ -53,8 +53,9 @@ std::optional<MapWriteError> MapWriters::open() {
                                             origin.longitude);
   if (targets_.kml)
     overlayRaster_ = std::make_unique<PngRaster>(overlay_.get(), grid_.width, grid_.height,
-                                                 BelowThreshold::Transparent);
-  raster_ = std::make_unique<PngRaster>(png_.get(), grid_.width, grid_.height);
+                                                 BelowThreshold::Transparent, look_.reach);
+  raster_ = std::make_unique<PngRaster>(png_.get(), grid_.width, grid_.height,
+                                        BelowThreshold::Drawn, look_.reach);
   if (!targets_.svg) return std::nullopt;
   tracer_ = std::make_unique<ThresholdContour>(grid_.width, [this](ContourPoint a, ContourPoint b) {
     const ContourPoint p = framed(frame_, a);
@@ -81,7 +82,7 @@ void MapWriters::startRelief() {
 
 void MapWriters::take(const MapRow& row) {
   if (tracer_)
-    for (std::uint32_t i = 0; i < grid_.width; ++i) covered_[i] = row.classes[i] >= kFirstCoveredClass;
+    for (std::uint32_t i = 0; i < grid_.width; ++i) covered_[i] = coveredClass(row.classes[i]);
   if (tiff_)
     for (std::uint32_t i = 0; i < grid_.width; ++i)
       powers_[i] = row.cells[i].antenna == 0 ? std::numeric_limits<float>::quiet_NaN()
@@ -132,7 +133,7 @@ std::optional<MapWriteError> MapWriters::writePictures() {
   const MapKey key = look_.visibility ? MapKey::Visibility : MapKey::Power;
   // Over the ground, the relief under translucent classes.
   if (targets_.svg && !writeMapSvg(*targets_.svg, look_.text, grid_, look_.threshold, *look_.antennas, png_.get(),
-                   contour_.get(), key, relief_ ? relief_.get() : nullptr))
+                   contour_.get(), key, relief_ ? relief_.get() : nullptr, look_.reach))
     return failed(kScratchRead);
   if (targets_.png && !copyScratchFile(png_.get(), *targets_.png)) return failed(kScratchRead);
   if (targets_.kml) return writeKmlFiles();
@@ -143,7 +144,7 @@ std::optional<MapWriteError> MapWriters::writeKmlFiles() {
   const std::optional<std::array<LonLat, 4>> corners =
       look_.earth ? lonLatCorners(*look_.earth, overlayCorners(grid_)) : std::nullopt;
   if (!corners || !copyScratchFile(overlay_.get(), *targets_.kmlMap) ||
-      !writeKeyPng(*targets_.kmlKey, look_.threshold))
+      !writeKeyPng(*targets_.kmlKey, look_.threshold, look_.reach))
     return failed(targets_.kmlName + ": ecriture du KML impossible", corners.has_value());
   writeKml(*targets_.kml, {look_.text.title, targets_.kmlPictures.map, targets_.kmlPictures.key,
                            *corners});

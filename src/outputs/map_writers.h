@@ -47,6 +47,7 @@ struct MapLook {
   double threshold = -100;
   const std::vector<SiteAntenna>* antennas = nullptr;
   bool visibility = false;
+  bool reach = false;                      // cells beyond reach have a class of their own
   const Frame* earth = nullptr;            // the frame, when tied to the earth
   const TerrainRegion* relief = nullptr;   // the ground shaded under the classes
   CsvFormat csv;

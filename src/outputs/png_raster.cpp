@@ -11,7 +11,7 @@ namespace liaison {
 // lives in a frame that the jump crosses.
 
 PngRaster::PngRaster(std::FILE* file, std::uint32_t width, std::uint32_t height,
-                     BelowThreshold below) {
+                     BelowThreshold below, bool reach) {
   png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png_) info_ = png_create_info_struct(png_);
   if (!png_ || !info_) {
@@ -28,17 +28,20 @@ PngRaster::PngRaster(std::FILE* file, std::uint32_t width, std::uint32_t height,
   png_set_compression_level(png_, 1);
   png_set_IHDR(png_, info_, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[kClassCount];
-  for (int i = 0; i < kClassCount; ++i)
-    palette[i] = {kClassColours[static_cast<std::size_t>(i)].r,
-                  kClassColours[static_cast<std::size_t>(i)].g,
-                  kClassColours[static_cast<std::size_t>(i)].b};
-  png_set_PLTE(png_, info_, palette, kClassCount);
+  const int colours = reach ? kBeyondReachClass + 1 : kClassCount;
+  png_color palette[kBeyondReachClass + 1];
+  for (int i = 0; i < colours; ++i) {
+    const Rgb c = classColour(i);
+    palette[i] = {c.r, c.g, c.b};
+  }
+  png_set_PLTE(png_, info_, palette, colours);
   if (below == BelowThreshold::Transparent) {
     // The alpha of the first palette entries, the classes under the first
-    // covered one; the entries past them stay opaque.
-    png_byte alpha[kFirstCoveredClass] = {};
-    png_set_tRNS(png_, info_, alpha, kFirstCoveredClass, nullptr);
+    // covered one (and, with a reach, of every entry, the covered ones
+    // opaque); the entries past them stay opaque.
+    png_byte alpha[kBeyondReachClass + 1] = {};
+    for (int i = kFirstCoveredClass; i < kClassCount; ++i) alpha[i] = 255;
+    png_set_tRNS(png_, info_, alpha, reach ? colours : kFirstCoveredClass, nullptr);
   }
   png_write_info(png_, info_);
 }

@@ -18,9 +18,11 @@ enum class BelowThreshold { Drawn, Transparent };
 
 class PngRaster {
  public:
-  // Writes to file, which stays the caller's; the palette is the classes'.
+  // Writes to file, which stays the caller's; the palette is the classes',
+  // with kBeyondReachClass's colour last for a map with a reach (left
+  // transparent with those below the threshold).
   PngRaster(std::FILE* file, std::uint32_t width, std::uint32_t height,
-            BelowThreshold below = BelowThreshold::Drawn);
+            BelowThreshold below = BelowThreshold::Drawn, bool reach = false);
   ~PngRaster();
   PngRaster(const PngRaster&) = delete;
   PngRaster& operator=(const PngRaster&) = delete;

@@ -14,10 +14,10 @@ nlohmann::json shownFloat(float value) {
   return wholeDouble(shortest(value)).value_or(double{value});
 }
 
-nlohmann::json keyJson(double threshold, bool visibility) {
+nlohmann::json keyJson(double threshold, bool visibility, bool reach) {
   using Json = nlohmann::json;
   Json classes = Json::array();
-  for (const KeyClass& c : keyClasses(threshold, visibility))
+  for (const KeyClass& c : keyClasses(threshold, visibility, reach))
     classes.push_back({{"de", c.from ? Json(*c.from) : Json(nullptr)},
                        {"a", c.to ? Json(*c.to) : Json(nullptr)},
                        {"couleur", format("#%02x%02x%02x", c.colour.r, c.colour.g, c.colour.b)},

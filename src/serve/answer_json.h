@@ -22,7 +22,7 @@ nlohmann::json shownFloat(float value);
 
 // carte's key (keyClasses) as the page draws it: each class's bounds
 // ("de", "a", null beyond the ends), colour and text.
-nlohmann::json keyJson(double threshold, bool visibility);
+nlohmann::json keyJson(double threshold, bool visibility, bool reach = false);
 
 // carte's first message, without its "couverture: ".
 std::string carteMessage(const std::string& text);

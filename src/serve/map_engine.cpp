@@ -557,7 +557,7 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::string& body,
   std::vector<std::uint8_t> covered(grid->width);
   KeptMap kept = keptMap();
   kept.rows = [&](const MapRow& row) {
-    for (std::uint32_t i = 0; i < grid->width; ++i) covered[i] = row.classes[i] >= kFirstCoveredClass;
+    for (std::uint32_t i = 0; i < grid->width; ++i) covered[i] = coveredClass(row.classes[i]);
     tracer.addRow(covered.data());
   };
   std::ostringstream summary, messages;
@@ -576,7 +576,7 @@ PlanAnswer MapEngine::map(const PlanRequest& request, const std::string& body,
        {"grille", gridJson(*grid)},
        {"resume", jsonText(summary.str())},
        {"decompte", jsonText(tallyFields(tally, options->reach > 0))},
-       {"classes", jsonText(keyJson(options->threshold, options->visibility))},
+       {"classes", jsonText(keyJson(options->threshold, options->visibility, options->reach > 0))},
        {"commande", jsonText(commandLine(request))},
        {"avertissements", jsonText(warnings(request, *options, messages.str()))}});
   keepAnswer(kept_->answers, body, answer);

@@ -53,6 +53,7 @@ MapLook mapLook(const std::string& antennasPath, const MapOptions& options,
   look.threshold = options.threshold;
   look.antennas = &inputs.antennas;
   look.visibility = options.visibility;
+  look.reach = options.reach > 0;
   look.earth = inputs.earth();
   look.relief = inputs.ground ? &inputs.ground->region : nullptr;
   look.csv = CsvFormat{options.separator};
