@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "coverage/shared_paths.h"
+
 namespace liaison {
 
 namespace {
@@ -19,27 +21,44 @@ Cell ownCell(const GroundPair& pair, bool visibility, std::size_t a) {
           static_cast<std::uint8_t>(pair.undefined)};
 }
 
+// Antenna a's pair at a cell, into firsts[a]: worked when a is the first
+// of its place (paths), taken from the first's pair otherwise.  Along a
+// row of line of sight, blockedAtM holds where each first's path to the
+// cell before was blocked: the neighbour's obstacle most often hides this
+// cell too.
+const GroundPair& cellPair(const GroundMap& map, const SharedPaths& paths, std::size_t a,
+                           const Mobile& at, std::vector<double>& buffer,
+                           ValidityWarnings* warnings, std::uint64_t order,
+                           std::vector<double>& blockedAtM, std::vector<GroundPair>& firsts) {
+  const std::uint32_t first = paths.first[a];
+  if (first != a) {
+    firsts[a] = sharedPair(firsts[first], map.antennas[a], at, map.request);
+    return firsts[a];
+  }
+  firsts[a] = groundPair(*map.ground, map.antennas[a], at, map.request, buffer, warnings, order,
+                         map.visibility ? blockedAtM[a] : -1);
+  if (map.visibility) blockedAtM[a] = firsts[a].blockedAtM;
+  return firsts[a];
+}
+
 // own: the row's own cells, the antennas of a cell side by side, when
 // kept; otherwise a cell's, in turn.
-void computeRow(const GroundMap& map, const Grid& grid, const CellMobile& mobile, std::uint32_t row,
+void computeRow(const GroundMap& map, const SharedPaths& paths, const Grid& grid, const CellMobile& mobile, std::uint32_t row,
                 Cell* cells, Cell* own, std::vector<double>& buffer, ValidityWarnings* warnings,
                 UndefinedPaths& undefined) {
   Mobile at;
   at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
   const std::size_t count = map.antennas.size();
-  // Where each antenna's path to the cell before was blocked: the
-  // neighbour's obstacle most often hides this cell too.
   std::vector<double> blockedAtM(map.visibility ? count : 0, -1.0);
   std::vector<Cell> one(own ? 0 : count);
+  std::vector<GroundPair> firsts(count);
   for (std::uint32_t i = 0; i < grid.width; ++i) {
     at.position.x = grid.x[i];
     Cell* const mine = own ? own + std::size_t{i} * count : one.data();
     for (std::size_t a = 0; a < count; ++a) {
-      const GroundPair pair =
-          groundPair(*map.ground, map.antennas[a], at, map.request, buffer, warnings,
-                     (std::uint64_t{row} * grid.width + i) * count + a,
-                     map.visibility ? blockedAtM[a] : -1);
-      if (map.visibility) blockedAtM[a] = pair.blockedAtM;
+      const GroundPair& pair = cellPair(map, paths, a, at, buffer, warnings,
+                                        (std::uint64_t{row} * grid.width + i) * count + a,
+                                        blockedAtM, firsts);
       undefined.note(pair, a);
       mine[a] = ownCell(pair, map.visibility, a);
     }
@@ -52,7 +71,7 @@ void computeRow(const GroundMap& map, const Grid& grid, const CellMobile& mobile
 // computeRow's cells where only the antennas in reach compute; without
 // own, the pairs of a cell side by side in reach's order, their best
 // server's number then the antenna's.
-void computeReachRow(const GroundMap& map, const Grid& grid, const CellMobile& mobile,
+void computeReachRow(const GroundMap& map, const SharedPaths& paths, const Grid& grid, const CellMobile& mobile,
                      std::uint32_t row, Cell* cells, Cell* own, std::vector<double>& buffer,
                      ValidityWarnings* warnings, UndefinedPaths& undefined,
                      const ReachIndex& reach) {
@@ -62,6 +81,7 @@ void computeReachRow(const GroundMap& map, const Grid& grid, const CellMobile& m
   const Cell beyond{std::numeric_limits<float>::quiet_NaN(), 0, kBeyondReach};
   std::vector<double> blockedAtM(map.visibility ? count : 0, -1.0);
   std::vector<Cell> one(own ? 0 : count);
+  std::vector<GroundPair> firsts(count);
   std::vector<std::uint32_t> found;
   for (std::uint32_t i = 0; i < grid.width; ++i) {
     at.position.x = grid.x[i];
@@ -70,11 +90,9 @@ void computeReachRow(const GroundMap& map, const Grid& grid, const CellMobile& m
     if (own) std::fill(mine, mine + count, beyond);
     for (std::size_t k = 0; k < found.size(); ++k) {
       const std::size_t a = found[k];
-      const GroundPair pair =
-          groundPair(*map.ground, map.antennas[a], at, map.request, buffer, warnings,
-                     (std::uint64_t{row} * grid.width + i) * count + a,
-                     map.visibility ? blockedAtM[a] : -1);
-      if (map.visibility) blockedAtM[a] = pair.blockedAtM;
+      const GroundPair& pair = cellPair(map, paths, a, at, buffer, warnings,
+                                        (std::uint64_t{row} * grid.width + i) * count + a,
+                                        blockedAtM, firsts);
       undefined.note(pair, a);
       mine[own ? a : k] = ownCell(pair, map.visibility, a);
     }
@@ -117,15 +135,16 @@ void computeGroundRows(const GroundMap& map, const Grid& grid, const CellMobile&
   std::vector<ValidityWarnings> found(workers, ValidityWarnings(model));
   std::vector<UndefinedPaths> paths(workers);
   const std::size_t count = map.antennas.size();
+  const SharedPaths shared = sharedPaths(map.antennas);
   pipeRows(grid.height, rowCells(grid.width, keepOwn ? count : 0), threads,
            [&](unsigned worker, std::uint32_t row, Cell* cells) {
     Cell* const own = keepOwn ? cells + grid.width : nullptr;
     ValidityWarnings* const mine = warnings ? &found[worker] : nullptr;
     if (reach)
-      computeReachRow(map, grid, mobile, row, cells, own, buffers[worker], mine, paths[worker],
+      computeReachRow(map, shared, grid, mobile, row, cells, own, buffers[worker], mine, paths[worker],
                       *reach);
     else
-      computeRow(map, grid, mobile, row, cells, own, buffers[worker], mine, paths[worker]);
+      computeRow(map, shared, grid, mobile, row, cells, own, buffers[worker], mine, paths[worker]);
   }, take);
   for (unsigned w = 0; w < workers; ++w) {
     if (warnings) warnings->merge(found[w]);
