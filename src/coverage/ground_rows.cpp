@@ -42,39 +42,13 @@ const GroundPair& cellPair(const GroundMap& map, const SharedPaths& paths, std::
 }
 
 // own: the row's own cells, the antennas of a cell side by side, when
-// kept; otherwise a cell's, in turn.
-void computeRow(const GroundMap& map, const SharedPaths& paths, const Grid& grid, const CellMobile& mobile, std::uint32_t row,
-                Cell* cells, Cell* own, std::vector<double>& buffer, ValidityWarnings* warnings,
-                UndefinedPaths& undefined) {
-  Mobile at;
-  at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
-  const std::size_t count = map.antennas.size();
-  std::vector<double> blockedAtM(map.visibility ? count : 0, -1.0);
-  std::vector<Cell> one(own ? 0 : count);
-  std::vector<GroundPair> firsts(count);
-  for (std::uint32_t i = 0; i < grid.width; ++i) {
-    at.position.x = grid.x[i];
-    Cell* const mine = own ? own + std::size_t{i} * count : one.data();
-    for (std::size_t a = 0; a < count; ++a) {
-      const GroundPair& pair = cellPair(map, paths, a, at, buffer, warnings,
-                                        (std::uint64_t{row} * grid.width + i) * count + a,
-                                        blockedAtM, firsts);
-      undefined.note(pair, a);
-      mine[a] = ownCell(pair, map.visibility, a);
-    }
-    bool servedWithout = false;
-    cells[i] = bestServer(mine, count, map.visibility, servedWithout);
-    if (servedWithout) undefined.noteServedWithout();
-  }
-}
-
-// computeRow's cells where only the antennas in reach compute; without
-// own, the pairs of a cell side by side in reach's order, their best
-// server's number then the antenna's.
-void computeReachRow(const GroundMap& map, const SharedPaths& paths, const Grid& grid, const CellMobile& mobile,
-                     std::uint32_t row, Cell* cells, Cell* own, std::vector<double>& buffer,
-                     ValidityWarnings* warnings, UndefinedPaths& undefined,
-                     const ReachIndex& reach) {
+// kept; otherwise a cell's, in turn, those it visits side by side, their
+// best server's number then the antenna's.  With reach, a cell computes
+// only the antennas that reach it.
+void computeRow(const GroundMap& map, const SharedPaths& paths, const Grid& grid,
+                const CellMobile& mobile, std::uint32_t row, Cell* cells, Cell* own,
+                std::vector<double>& buffer, ValidityWarnings* warnings, UndefinedPaths& undefined,
+                const ReachIndex* reach) {
   Mobile at;
   at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
   const std::size_t count = map.antennas.size();
@@ -82,14 +56,14 @@ void computeReachRow(const GroundMap& map, const SharedPaths& paths, const Grid&
   std::vector<double> blockedAtM(map.visibility ? count : 0, -1.0);
   std::vector<Cell> one(own ? 0 : count);
   std::vector<GroundPair> firsts(count);
-  std::vector<std::uint32_t> found;
+  CellAntennas visiting(count, reach);
   for (std::uint32_t i = 0; i < grid.width; ++i) {
     at.position.x = grid.x[i];
-    reach.reaching(at.position.x, at.position.y, found);
+    const std::span<const std::uint32_t> visited = visiting.at(at.position.x, at.position.y);
     Cell* const mine = own ? own + std::size_t{i} * count : one.data();
-    if (own) std::fill(mine, mine + count, beyond);
-    for (std::size_t k = 0; k < found.size(); ++k) {
-      const std::size_t a = found[k];
+    if (own && reach) std::fill(mine, mine + count, beyond);
+    for (std::size_t k = 0; k < visited.size(); ++k) {
+      const std::size_t a = visited[k];
       const GroundPair& pair = cellPair(map, paths, a, at, buffer, warnings,
                                         (std::uint64_t{row} * grid.width + i) * count + a,
                                         blockedAtM, firsts);
@@ -97,9 +71,9 @@ void computeReachRow(const GroundMap& map, const SharedPaths& paths, const Grid&
       mine[own ? a : k] = ownCell(pair, map.visibility, a);
     }
     bool servedWithout = false;
-    Cell cell = found.empty() ? beyond
-                              : bestServer(mine, own ? count : found.size(), map.visibility,
-                                           servedWithout);
+    Cell cell = reach && visited.empty()
+                    ? beyond
+                    : bestServer(mine, own ? count : visited.size(), map.visibility, servedWithout);
     if (!own && cell.antenna != 0) cell.antenna = mine[cell.antenna - 1u].antenna;
     cells[i] = cell;
     if (servedWithout) undefined.noteServedWithout();
@@ -140,11 +114,8 @@ void computeGroundRows(const GroundMap& map, const Grid& grid, const CellMobile&
            [&](unsigned worker, std::uint32_t row, Cell* cells) {
     Cell* const own = keepOwn ? cells + grid.width : nullptr;
     ValidityWarnings* const mine = warnings ? &found[worker] : nullptr;
-    if (reach)
-      computeReachRow(map, shared, grid, mobile, row, cells, own, buffers[worker], mine, paths[worker],
-                      *reach);
-    else
-      computeRow(map, shared, grid, mobile, row, cells, own, buffers[worker], mine, paths[worker]);
+    computeRow(map, shared, grid, mobile, row, cells, own, buffers[worker], mine, paths[worker],
+               reach);
   }, take);
   for (unsigned w = 0; w < workers; ++w) {
     if (warnings) warnings->merge(found[w]);

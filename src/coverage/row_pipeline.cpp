@@ -139,62 +139,36 @@ inline float planePower(const std::vector<SiteAntenna>& antennas, const SharedPa
 
 // The cells of one row, through the link budget of liaison; with own,
 // each antenna's own cells besides (width times the antennas' count, the
-// antennas of a cell side by side).  The inputs of a path-loss model go
-// through warnings, when given, those of a shared path once, at its
-// first antenna, the earliest of the same inputs.
+// antennas of a cell side by side).  With reach, a cell computes only the
+// antennas that reach it.  The inputs of a path-loss model go through
+// warnings, when given, those of a shared path once, at its first
+// antenna, the earliest of the same inputs.
 // Flattened: the link budget has other callers (the budget over the
 // ground), and the link-time optimizer, left to itself, then keeps it out
 // of this loop, which costs the map a seventh of its time (bench/coverage_bench).
 [[gnu::flatten]] void computeRow(const std::vector<SiteAntenna>& antennas, const SharedPaths& paths,
                                  const Grid& grid, const CellMobile& mobile,
                                  const BudgetChoices& choices, std::uint32_t row, Cell* cells,
-                                 Cell* own, ValidityWarnings* warnings) {
+                                 Cell* own, ValidityWarnings* warnings, const ReachIndex* reach) {
   Mobile at;
   at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
   const std::size_t count = antennas.size();
+  const Cell beyond{std::numeric_limits<float>::quiet_NaN(), 0, kBeyondReach};
+  CellAntennas visiting(count, reach);
   std::vector<PlanePath> places(count);
   for (std::uint32_t i = 0; i < grid.width; ++i) {
     at.position.x = grid.x[i];
+    const std::span<const std::uint32_t> visited = visiting.at(at.position.x, at.position.y);
     Cell* const mine = own ? own + std::size_t{i} * count : nullptr;
-    Cell cell{std::numeric_limits<float>::quiet_NaN(), 0, 0};
-    for (std::size_t a = 0; a < count; ++a) {
+    if (mine && reach) std::fill(mine, mine + count, beyond);
+    Cell cell = reach && visited.empty() ? beyond : Cell{beyond.power, 0, 0};
+    for (const std::uint32_t a : visited) {
       const float power = planePower(antennas, paths, a, at, choices, places);
       if (warnings && paths.first[a] == a)
         warnings->check(pathLossInputs(antennas[a].antenna, at),
                         (std::uint64_t{row} * grid.width + i) * count + a);
       if (mine) mine[a] = {power, static_cast<std::uint16_t>(std::isfinite(power) ? a + 1 : 0), 0};
       // bestServer's rule on the plane, where no pair is undefined.
-      if (beatsBest(power, cell.antenna != 0, cell.power))
-        cell = {power, static_cast<std::uint16_t>(a + 1), 0};
-    }
-    cells[i] = cell;
-  }
-}
-
-// computeRow's cells where only the antennas in reach compute.
-[[gnu::flatten]] void computeReachRow(const std::vector<SiteAntenna>& antennas,
-                                      const SharedPaths& paths, const Grid& grid,
-                                      const CellMobile& mobile, const BudgetChoices& choices,
-                                      std::uint32_t row, Cell* cells, Cell* own,
-                                      ValidityWarnings* warnings, const ReachIndex& reach) {
-  Mobile at;
-  at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
-  const std::size_t count = antennas.size();
-  const Cell beyond{std::numeric_limits<float>::quiet_NaN(), 0, kBeyondReach};
-  std::vector<std::uint32_t> found;
-  std::vector<PlanePath> places(count);
-  for (std::uint32_t i = 0; i < grid.width; ++i) {
-    at.position.x = grid.x[i];
-    reach.reaching(at.position.x, at.position.y, found);
-    Cell* const mine = own ? own + std::size_t{i} * count : nullptr;
-    if (mine) std::fill(mine, mine + count, beyond);
-    Cell cell = found.empty() ? beyond : Cell{beyond.power, 0, 0};
-    for (const std::uint32_t a : found) {
-      const float power = planePower(antennas, paths, a, at, choices, places);
-      if (warnings && paths.first[a] == a)
-        warnings->check(pathLossInputs(antennas[a].antenna, at),
-                        (std::uint64_t{row} * grid.width + i) * count + a);
-      if (mine) mine[a] = {power, static_cast<std::uint16_t>(std::isfinite(power) ? a + 1 : 0), 0};
       if (beatsBest(power, cell.antenna != 0, cell.power))
         cell = {power, static_cast<std::uint16_t>(a + 1), 0};
     }
@@ -241,10 +215,7 @@ void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
   pipeRows(grid.height, width, threads, [&](unsigned worker, std::uint32_t row, Cell* cells) {
     ValidityWarnings* const mine = warnings ? &found[worker] : nullptr;
     Cell* const own = keepOwn ? cells + grid.width : nullptr;
-    if (reach)
-      computeReachRow(antennas, paths, grid, mobile, choices, row, cells, own, mine, *reach);
-    else
-      computeRow(antennas, paths, grid, mobile, choices, row, cells, own, mine);
+    computeRow(antennas, paths, grid, mobile, choices, row, cells, own, mine, reach);
   }, take);
   if (warnings)
     for (const ValidityWarnings& mine : found) warnings->merge(mine);
