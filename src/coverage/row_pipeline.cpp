@@ -146,6 +146,9 @@ inline float planePower(const std::vector<SiteAntenna>& antennas, const SharedPa
 // Flattened: the link budget has other callers (the budget over the
 // ground), and the link-time optimizer, left to itself, then keeps it out
 // of this loop, which costs the map a seventh of its time (bench/coverage_bench).
+// Instantiated with and without reach, so that a map without it keeps its
+// plain loop over the antennas.
+template <bool kReach>
 [[gnu::flatten]] void computeRow(const std::vector<SiteAntenna>& antennas, const SharedPaths& paths,
                                  const Grid& grid, const CellMobile& mobile,
                                  const BudgetChoices& choices, std::uint32_t row, Cell* cells,
@@ -160,8 +163,8 @@ inline float planePower(const std::vector<SiteAntenna>& antennas, const SharedPa
     at.position.x = grid.x[i];
     const std::span<const std::uint32_t> visited = visiting.at(at.position.x, at.position.y);
     Cell* const mine = own ? own + std::size_t{i} * count : nullptr;
-    if (mine && reach) std::fill(mine, mine + count, beyond);
-    Cell cell = reach && visited.empty() ? beyond : Cell{beyond.power, 0, 0};
+    if (mine && kReach) std::fill(mine, mine + count, beyond);
+    Cell cell = kReach && visited.empty() ? beyond : Cell{beyond.power, 0, 0};
     for (const std::uint32_t a : visited) {
       const float power = planePower(antennas, paths, a, at, choices, places);
       if (warnings && paths.first[a] == a)
@@ -215,7 +218,10 @@ void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
   pipeRows(grid.height, width, threads, [&](unsigned worker, std::uint32_t row, Cell* cells) {
     ValidityWarnings* const mine = warnings ? &found[worker] : nullptr;
     Cell* const own = keepOwn ? cells + grid.width : nullptr;
-    computeRow(antennas, paths, grid, mobile, choices, row, cells, own, mine, reach);
+    if (reach)
+      computeRow<true>(antennas, paths, grid, mobile, choices, row, cells, own, mine, reach);
+    else
+      computeRow<false>(antennas, paths, grid, mobile, choices, row, cells, own, mine, nullptr);
   }, take);
   if (warnings)
     for (const ValidityWarnings& mine : found) warnings->merge(mine);
