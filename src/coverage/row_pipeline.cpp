@@ -161,11 +161,9 @@ template <bool kReach>
   std::vector<PlanePath> places(count);
   for (std::uint32_t i = 0; i < grid.width; ++i) {
     at.position.x = grid.x[i];
-    const std::span<const std::uint32_t> visited = visiting.at(at.position.x, at.position.y);
     Cell* const mine = own ? own + std::size_t{i} * count : nullptr;
-    if (mine && kReach) std::fill(mine, mine + count, beyond);
-    Cell cell = kReach && visited.empty() ? beyond : Cell{beyond.power, 0, 0};
-    for (const std::uint32_t a : visited) {
+    Cell cell{beyond.power, 0, 0};
+    const auto visit = [&](std::uint32_t a) {
       const float power = planePower(antennas, paths, a, at, choices, places);
       if (warnings && paths.first[a] == a)
         warnings->check(pathLossInputs(antennas[a].antenna, at),
@@ -174,6 +172,14 @@ template <bool kReach>
       // bestServer's rule on the plane, where no pair is undefined.
       if (beatsBest(power, cell.antenna != 0, cell.power))
         cell = {power, static_cast<std::uint16_t>(a + 1), 0};
+    };
+    if constexpr (kReach) {
+      const std::span<const std::uint32_t> visited = visiting.at(at.position.x, at.position.y);
+      if (mine) std::fill(mine, mine + count, beyond);
+      if (visited.empty()) cell = beyond;
+      for (const std::uint32_t a : visited) visit(a);
+    } else {
+      for (std::uint32_t a = 0; a < count; ++a) visit(a);
     }
     cells[i] = cell;
   }
