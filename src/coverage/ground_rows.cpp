@@ -21,6 +21,13 @@ Cell ownCell(const GroundPair& pair, bool visibility, std::size_t a) {
           static_cast<std::uint8_t>(pair.undefined)};
 }
 
+// A thread's room for its rows, sized once: the profile, and each
+// antenna's pair at the cell.
+struct RowScratch {
+  std::vector<double> profile;
+  std::vector<GroundPair> pairs;
+};
+
 // Antenna a's pair at a cell, into firsts[a]: worked when a is the first
 // of its place (paths), taken from the first's pair otherwise.  Along a
 // row of line of sight, blockedAtM holds where each first's path to the
@@ -47,7 +54,7 @@ const GroundPair& cellPair(const GroundMap& map, const SharedPaths& paths, std::
 // only the antennas that reach it.
 void computeRow(const GroundMap& map, const SharedPaths& paths, const Grid& grid,
                 const CellMobile& mobile, std::uint32_t row, Cell* cells, Cell* own,
-                std::vector<double>& buffer, ValidityWarnings* warnings, UndefinedPaths& undefined,
+                RowScratch& scratch, ValidityWarnings* warnings, UndefinedPaths& undefined,
                 const ReachIndex* reach) {
   Mobile at;
   at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
@@ -55,7 +62,6 @@ void computeRow(const GroundMap& map, const SharedPaths& paths, const Grid& grid
   const Cell beyond{std::numeric_limits<float>::quiet_NaN(), 0, kBeyondReach};
   std::vector<double> blockedAtM(map.visibility ? count : 0, -1.0);
   std::vector<Cell> one(own ? 0 : count);
-  std::vector<GroundPair> firsts(count);
   CellAntennas visiting(count, reach);
   for (std::uint32_t i = 0; i < grid.width; ++i) {
     at.position.x = grid.x[i];
@@ -64,9 +70,9 @@ void computeRow(const GroundMap& map, const SharedPaths& paths, const Grid& grid
     if (own && reach) std::fill(mine, mine + count, beyond);
     for (std::size_t k = 0; k < visited.size(); ++k) {
       const std::size_t a = visited[k];
-      const GroundPair& pair = cellPair(map, paths, a, at, buffer, warnings,
+      const GroundPair& pair = cellPair(map, paths, a, at, scratch.profile, warnings,
                                         (std::uint64_t{row} * grid.width + i) * count + a,
-                                        blockedAtM, firsts);
+                                        blockedAtM, scratch.pairs);
       undefined.note(pair, a);
       mine[own ? a : k] = ownCell(pair, map.visibility, a);
     }
@@ -102,9 +108,10 @@ void computeGroundRows(const GroundMap& map, const Grid& grid, const CellMobile&
                        unsigned threads, const RowTaker& take, ValidityWarnings* warnings,
                        UndefinedPaths& undefined, bool keepOwn, const ReachIndex* reach) {
   const unsigned workers = std::max(1u, threads);
-  // Each thread its profile buffer, its warnings and its undefined paths,
-  // merged once every row is done.
-  std::vector<std::vector<double>> buffers(workers, std::vector<double>(map.longestProfile));
+  // Each thread its profile buffer and pairs, its warnings and its
+  // undefined paths, merged once every row is done.
+  std::vector<RowScratch> scratch(
+      workers, {std::vector<double>(map.longestProfile), std::vector<GroundPair>(map.antennas.size())});
   const PathLossModel model = map.request.choices.model;
   std::vector<ValidityWarnings> found(workers, ValidityWarnings(model));
   std::vector<UndefinedPaths> paths(workers);
@@ -114,7 +121,7 @@ void computeGroundRows(const GroundMap& map, const Grid& grid, const CellMobile&
            [&](unsigned worker, std::uint32_t row, Cell* cells) {
     Cell* const own = keepOwn ? cells + grid.width : nullptr;
     ValidityWarnings* const mine = warnings ? &found[worker] : nullptr;
-    computeRow(map, shared, grid, mobile, row, cells, own, buffers[worker], mine, paths[worker],
+    computeRow(map, shared, grid, mobile, row, cells, own, scratch[worker], mine, paths[worker],
                reach);
   }, take);
   for (unsigned w = 0; w < workers; ++w) {
