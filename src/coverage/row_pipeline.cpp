@@ -157,7 +157,7 @@ template <bool kReach>
   at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
   const std::size_t count = antennas.size();
   const Cell beyond{std::numeric_limits<float>::quiet_NaN(), 0, kBeyondReach};
-  CellAntennas visiting(count, reach);
+  std::vector<std::uint32_t> found;  // with reach, a cell's antennas
   std::vector<PlanePath> places(count);
   for (std::uint32_t i = 0; i < grid.width; ++i) {
     at.position.x = grid.x[i];
@@ -174,10 +174,10 @@ template <bool kReach>
         cell = {power, static_cast<std::uint16_t>(a + 1), 0};
     };
     if constexpr (kReach) {
-      const std::span<const std::uint32_t> visited = visiting.at(at.position.x, at.position.y);
+      reach->reaching(at.position.x, at.position.y, found);
       if (mine) std::fill(mine, mine + count, beyond);
-      if (visited.empty()) cell = beyond;
-      for (const std::uint32_t a : visited) visit(a);
+      if (found.empty()) cell = beyond;
+      for (const std::uint32_t a : found) visit(a);
     } else {
       for (std::uint32_t a = 0; a < count; ++a) visit(a);
     }
