@@ -75,34 +75,6 @@ std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason)
   return grid;
 }
 
-// Flattened: the link budget has other callers (the budget over the
-// ground), and the link-time optimizer, left to itself, then keeps it out
-// of this loop, which costs the map a seventh of its time (bench/coverage_bench).
-[[gnu::flatten]] void computeRow(const std::vector<SiteAntenna>& antennas, const Grid& grid,
-                                 const CellMobile& mobile, const BudgetChoices& choices,
-                                 std::uint32_t row, Cell* cells, Cell* own,
-                                 ValidityWarnings* warnings) {
-  Mobile at;
-  at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
-  const std::size_t count = antennas.size();
-  for (std::uint32_t i = 0; i < grid.width; ++i) {
-    at.position.x = grid.x[i];
-    Cell* const mine = own ? own + std::size_t{i} * count : nullptr;
-    Cell cell{std::numeric_limits<float>::quiet_NaN(), 0, 0};
-    for (std::size_t a = 0; a < count; ++a) {
-      const float power = linkBudget(antennas[a].antenna, antennas[a].terms, at, choices).power;
-      if (warnings)
-        warnings->check(pathLossInputs(antennas[a].antenna, at),
-                        (std::uint64_t{row} * grid.width + i) * count + a);
-      if (mine) mine[a] = {power, static_cast<std::uint16_t>(std::isfinite(power) ? a + 1 : 0), 0};
-      // bestServer's rule on the plane, where no pair is undefined.
-      if (beatsBest(power, cell.antenna != 0, cell.power))
-        cell = {power, static_cast<std::uint16_t>(a + 1), 0};
-    }
-    cells[i] = cell;
-  }
-}
-
 Cell bestServer(const Cell* own, std::size_t count, bool visibility, bool& servedWithout) {
   Cell cell{std::numeric_limits<float>::quiet_NaN(), 0, 0};
   bool seen = false;

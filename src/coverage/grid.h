@@ -72,12 +72,4 @@ struct Cell {
 // combined again.
 Cell bestServer(const Cell* own, std::size_t count, bool visibility, bool& servedWithout);
 
-// The cells of one row, through the link budget of liaison; with own,
-// each antenna's own cells besides (width times the antennas' count, the
-// antennas of a cell side by side).  The inputs of a path-loss model go
-// through warnings, when given.
-void computeRow(const std::vector<SiteAntenna>& antennas, const Grid& grid, const CellMobile& mobile,
-                const BudgetChoices& choices, std::uint32_t row, Cell* cells, Cell* own,
-                ValidityWarnings* warnings);
-
 }  // namespace liaison

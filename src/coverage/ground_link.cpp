@@ -298,6 +298,27 @@ GroundPair groundPair(const Ground& ground, const GroundAntenna& antenna, const 
   return pair;
 }
 
+GroundPair sharedPair(const GroundPair& first, const GroundAntenna& antenna, const Mobile& mobile,
+                      const PairRequest& request) {
+  GroundPair pair = first;
+  // Every figure undefined (a void at an end, the line of sight alone):
+  // no budget was worked.
+  if (std::isnan(first.budget.distance)) return pair;
+  const Antenna& source = antenna.site.antenna;
+  Mobile offset = mobile;
+  offset.position.z = first.offsetKm;
+  LinkBudget& budget = pair.budget;
+  const LinkBudget pointing = pointingFigures(source, antenna.site.terms,
+                                              offsetAngles(source, offset), request.choices.backHalf);
+  budget.horizontal = pointing.horizontal;
+  budget.vertical = pointing.vertical;
+  // An undefined pair's power was set undefined, not summed.
+  budget.power = first.undefined != PairUndefined::None
+                     ? kNaN
+                     : budgetPower(source, antenna.site.terms, offset, budget);
+  return pair;
+}
+
 std::uint64_t UndefinedCounts::total() const {
   std::uint64_t n = voids;
   for (const std::uint64_t count : itmReasons) n += count;

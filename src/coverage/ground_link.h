@@ -130,6 +130,14 @@ GroundPair groundPair(const Ground& ground, const GroundAntenna& antenna, const 
                       ValidityWarnings* warnings = nullptr, std::uint64_t order = 0,
                       double probeM = -1);
 
+// The pair of an antenna that shares first's path (at first's antenna's
+// place, height above the ground and frequency: coverage/shared_paths.h),
+// as groundPair gives it, bit for bit: first's figures, the antenna's own
+// pattern attenuations and power worked on them.  The model's warnings
+// are first's, which come before at the same inputs.
+GroundPair sharedPair(const GroundPair& first, const GroundAntenna& antenna, const Mobile& mobile,
+                      const PairRequest& request);
+
 // The undefined paths of one antenna (or of all), by reason.
 struct UndefinedCounts {
   static constexpr std::size_t kReasons = 16;  // room for every itm::Undefined

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "coverage/shared_paths.h"
+
 namespace liaison {
 
 namespace {
@@ -19,69 +21,65 @@ Cell ownCell(const GroundPair& pair, bool visibility, std::size_t a) {
           static_cast<std::uint8_t>(pair.undefined)};
 }
 
-// own: the row's own cells, the antennas of a cell side by side, when
-// kept; otherwise a cell's, in turn.
-void computeRow(const GroundMap& map, const Grid& grid, const CellMobile& mobile, std::uint32_t row,
-                Cell* cells, Cell* own, std::vector<double>& buffer, ValidityWarnings* warnings,
-                UndefinedPaths& undefined) {
-  Mobile at;
-  at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
-  const std::size_t count = map.antennas.size();
-  // Where each antenna's path to the cell before was blocked: the
-  // neighbour's obstacle most often hides this cell too.
-  std::vector<double> blockedAtM(map.visibility ? count : 0, -1.0);
-  std::vector<Cell> one(own ? 0 : count);
-  for (std::uint32_t i = 0; i < grid.width; ++i) {
-    at.position.x = grid.x[i];
-    Cell* const mine = own ? own + std::size_t{i} * count : one.data();
-    for (std::size_t a = 0; a < count; ++a) {
-      const GroundPair pair =
-          groundPair(*map.ground, map.antennas[a], at, map.request, buffer, warnings,
-                     (std::uint64_t{row} * grid.width + i) * count + a,
-                     map.visibility ? blockedAtM[a] : -1);
-      if (map.visibility) blockedAtM[a] = pair.blockedAtM;
-      undefined.note(pair, a);
-      mine[a] = ownCell(pair, map.visibility, a);
-    }
-    bool servedWithout = false;
-    cells[i] = bestServer(mine, count, map.visibility, servedWithout);
-    if (servedWithout) undefined.noteServedWithout();
+// A thread's room for its rows, sized once: the profile, and each
+// antenna's pair at the cell.
+struct RowScratch {
+  std::vector<double> profile;
+  std::vector<GroundPair> pairs;
+};
+
+// Antenna a's pair at a cell, into firsts[a]: worked when a is the first
+// of its place (paths), taken from the first's pair otherwise.  Along a
+// row of line of sight, blockedAtM holds where each first's path to the
+// cell before was blocked: the neighbour's obstacle most often hides this
+// cell too.
+const GroundPair& cellPair(const GroundMap& map, const SharedPaths& paths, std::size_t a,
+                           const Mobile& at, std::vector<double>& buffer,
+                           ValidityWarnings* warnings, std::uint64_t order,
+                           std::vector<double>& blockedAtM, std::vector<GroundPair>& firsts) {
+  const std::uint32_t first = paths.first[a];
+  if (first != a) {
+    firsts[a] = sharedPair(firsts[first], map.antennas[a], at, map.request);
+    return firsts[a];
   }
+  firsts[a] = groundPair(*map.ground, map.antennas[a], at, map.request, buffer, warnings, order,
+                         map.visibility ? blockedAtM[a] : -1);
+  if (map.visibility) blockedAtM[a] = firsts[a].blockedAtM;
+  return firsts[a];
 }
 
-// computeRow's cells where only the antennas in reach compute; without
-// own, the pairs of a cell side by side in reach's order, their best
-// server's number then the antenna's.
-void computeReachRow(const GroundMap& map, const Grid& grid, const CellMobile& mobile,
-                     std::uint32_t row, Cell* cells, Cell* own, std::vector<double>& buffer,
-                     ValidityWarnings* warnings, UndefinedPaths& undefined,
-                     const ReachIndex& reach) {
+// own: the row's own cells, the antennas of a cell side by side, when
+// kept; otherwise a cell's, in turn, those it visits side by side, their
+// best server's number then the antenna's.  With reach, a cell computes
+// only the antennas that reach it.
+void computeRow(const GroundMap& map, const SharedPaths& paths, const Grid& grid,
+                const CellMobile& mobile, std::uint32_t row, Cell* cells, Cell* own,
+                RowScratch& scratch, ValidityWarnings* warnings, UndefinedPaths& undefined,
+                const ReachIndex* reach) {
   Mobile at;
   at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
   const std::size_t count = map.antennas.size();
   const Cell beyond{std::numeric_limits<float>::quiet_NaN(), 0, kBeyondReach};
   std::vector<double> blockedAtM(map.visibility ? count : 0, -1.0);
   std::vector<Cell> one(own ? 0 : count);
-  std::vector<std::uint32_t> found;
+  CellAntennas visiting(count, reach);
   for (std::uint32_t i = 0; i < grid.width; ++i) {
     at.position.x = grid.x[i];
-    reach.reaching(at.position.x, at.position.y, found);
+    const std::span<const std::uint32_t> visited = visiting.at(at.position.x, at.position.y);
     Cell* const mine = own ? own + std::size_t{i} * count : one.data();
-    if (own) std::fill(mine, mine + count, beyond);
-    for (std::size_t k = 0; k < found.size(); ++k) {
-      const std::size_t a = found[k];
-      const GroundPair pair =
-          groundPair(*map.ground, map.antennas[a], at, map.request, buffer, warnings,
-                     (std::uint64_t{row} * grid.width + i) * count + a,
-                     map.visibility ? blockedAtM[a] : -1);
-      if (map.visibility) blockedAtM[a] = pair.blockedAtM;
+    if (own && reach) std::fill(mine, mine + count, beyond);
+    for (std::size_t k = 0; k < visited.size(); ++k) {
+      const std::size_t a = visited[k];
+      const GroundPair& pair = cellPair(map, paths, a, at, scratch.profile, warnings,
+                                        (std::uint64_t{row} * grid.width + i) * count + a,
+                                        blockedAtM, scratch.pairs);
       undefined.note(pair, a);
       mine[own ? a : k] = ownCell(pair, map.visibility, a);
     }
     bool servedWithout = false;
-    Cell cell = found.empty() ? beyond
-                              : bestServer(mine, own ? count : found.size(), map.visibility,
-                                           servedWithout);
+    Cell cell = reach && visited.empty()
+                    ? beyond
+                    : bestServer(mine, own ? count : visited.size(), map.visibility, servedWithout);
     if (!own && cell.antenna != 0) cell.antenna = mine[cell.antenna - 1u].antenna;
     cells[i] = cell;
     if (servedWithout) undefined.noteServedWithout();
@@ -110,22 +108,21 @@ void computeGroundRows(const GroundMap& map, const Grid& grid, const CellMobile&
                        unsigned threads, const RowTaker& take, ValidityWarnings* warnings,
                        UndefinedPaths& undefined, bool keepOwn, const ReachIndex* reach) {
   const unsigned workers = std::max(1u, threads);
-  // Each thread its profile buffer, its warnings and its undefined paths,
-  // merged once every row is done.
-  std::vector<std::vector<double>> buffers(workers, std::vector<double>(map.longestProfile));
+  // Each thread its profile buffer and pairs, its warnings and its
+  // undefined paths, merged once every row is done.
+  std::vector<RowScratch> scratch(
+      workers, {std::vector<double>(map.longestProfile), std::vector<GroundPair>(map.antennas.size())});
   const PathLossModel model = map.request.choices.model;
   std::vector<ValidityWarnings> found(workers, ValidityWarnings(model));
   std::vector<UndefinedPaths> paths(workers);
   const std::size_t count = map.antennas.size();
+  const SharedPaths shared = sharedPaths(map.antennas);
   pipeRows(grid.height, rowCells(grid.width, keepOwn ? count : 0), threads,
            [&](unsigned worker, std::uint32_t row, Cell* cells) {
     Cell* const own = keepOwn ? cells + grid.width : nullptr;
     ValidityWarnings* const mine = warnings ? &found[worker] : nullptr;
-    if (reach)
-      computeReachRow(map, grid, mobile, row, cells, own, buffers[worker], mine, paths[worker],
-                      *reach);
-    else
-      computeRow(map, grid, mobile, row, cells, own, buffers[worker], mine, paths[worker]);
+    computeRow(map, shared, grid, mobile, row, cells, own, scratch[worker], mine, paths[worker],
+               reach);
   }, take);
   for (unsigned w = 0; w < workers; ++w) {
     if (warnings) warnings->merge(found[w]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace liaison {
 
@@ -76,6 +77,12 @@ void ReachIndex::reaching(double x, double y, std::vector<std::uint32_t>& found)
   found.clear();
   for (const std::uint32_t a : near(x, y))
     if (withinReach(x - x_[a], y - y_[a], reach_)) found.push_back(a);
+}
+
+CellAntennas::CellAntennas(std::size_t count, const ReachIndex* reach) : reach_(reach) {
+  if (reach) return;
+  found_.resize(count);
+  std::iota(found_.begin(), found_.end(), std::uint32_t{0});
 }
 
 }  // namespace liaison

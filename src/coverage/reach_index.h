@@ -55,4 +55,20 @@ class ReachIndex {
   std::vector<std::uint32_t> antennas_;
 };
 
+// The antennas a map's cell visits, in their order: every one without an
+// index, those that reach the cell with one.  One per thread.
+class CellAntennas {
+ public:
+  CellAntennas(std::size_t count, const ReachIndex* reach);
+  std::span<const std::uint32_t> at(double x, double y) {
+    if (!reach_) return found_;
+    reach_->reaching(x, y, found_);
+    return found_;
+  }
+
+ private:
+  const ReachIndex* reach_;
+  std::vector<std::uint32_t> found_;  // every antenna without reach
+};
+
 }  // namespace liaison

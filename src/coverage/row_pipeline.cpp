@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "coverage/shared_paths.h"
+
 namespace liaison {
 
 namespace {
@@ -122,30 +124,62 @@ class RowRing {
   std::exception_ptr failure_;
 };
 
-// computeRow's cells where only the antennas in reach compute.
-[[gnu::flatten]] void computeReachRow(const std::vector<SiteAntenna>& antennas, const Grid& grid,
-                                      const CellMobile& mobile, const BudgetChoices& choices,
-                                      std::uint32_t row, Cell* cells, Cell* own,
-                                      ValidityWarnings* warnings, const ReachIndex& reach) {
+// One antenna's power at a cell: its place's path worked at its first
+// antenna when others share it (paths), and taken from there by them.
+// Inlined into the rows' loops (flattened there).
+inline float planePower(const std::vector<SiteAntenna>& antennas, const SharedPaths& paths,
+                        std::size_t a, const Mobile& at, const BudgetChoices& choices,
+                        std::vector<PlanePath>& places) {
+  const SiteAntenna& site = antennas[a];
+  const std::uint32_t first = paths.first[a];
+  if (first == a && !paths.shared[a]) return linkBudget(site.antenna, site.terms, at, choices).power;
+  if (first == a) places[a] = planePath(site.antenna, site.terms, at, choices);
+  return planeBudget(site.antenna, site.terms, places[first], at, choices.backHalf).power;
+}
+
+// The cells of one row, through the link budget of liaison; with own,
+// each antenna's own cells besides (width times the antennas' count, the
+// antennas of a cell side by side).  With reach, a cell computes only the
+// antennas that reach it.  The inputs of a path-loss model go through
+// warnings, when given, those of a shared path once, at its first
+// antenna, the earliest of the same inputs.
+// Flattened: the link budget has other callers (the budget over the
+// ground), and the link-time optimizer, left to itself, then keeps it out
+// of this loop, which costs the map a seventh of its time (bench/coverage_bench).
+// Instantiated with and without reach, so that a map without it keeps its
+// plain loop over the antennas.
+template <bool kReach>
+[[gnu::flatten]] void computeRow(const std::vector<SiteAntenna>& antennas, const SharedPaths& paths,
+                                 const Grid& grid, const CellMobile& mobile,
+                                 const BudgetChoices& choices, std::uint32_t row, Cell* cells,
+                                 Cell* own, ValidityWarnings* warnings, const ReachIndex* reach) {
   Mobile at;
   at.set(Vector3(0, grid.y(row), mobile.z), mobile.gain, mobile.loss);
   const std::size_t count = antennas.size();
   const Cell beyond{std::numeric_limits<float>::quiet_NaN(), 0, kBeyondReach};
-  std::vector<std::uint32_t> found;
+  std::vector<std::uint32_t> found;  // with reach, a cell's antennas
+  std::vector<PlanePath> places(count);
   for (std::uint32_t i = 0; i < grid.width; ++i) {
     at.position.x = grid.x[i];
-    reach.reaching(at.position.x, at.position.y, found);
     Cell* const mine = own ? own + std::size_t{i} * count : nullptr;
-    if (mine) std::fill(mine, mine + count, beyond);
-    Cell cell = found.empty() ? beyond : Cell{beyond.power, 0, 0};
-    for (const std::uint32_t a : found) {
-      const float power = linkBudget(antennas[a].antenna, antennas[a].terms, at, choices).power;
-      if (warnings)
+    Cell cell{beyond.power, 0, 0};
+    const auto visit = [&](std::uint32_t a) {
+      const float power = planePower(antennas, paths, a, at, choices, places);
+      if (warnings && paths.first[a] == a)
         warnings->check(pathLossInputs(antennas[a].antenna, at),
                         (std::uint64_t{row} * grid.width + i) * count + a);
       if (mine) mine[a] = {power, static_cast<std::uint16_t>(std::isfinite(power) ? a + 1 : 0), 0};
+      // bestServer's rule on the plane, where no pair is undefined.
       if (beatsBest(power, cell.antenna != 0, cell.power))
         cell = {power, static_cast<std::uint16_t>(a + 1), 0};
+    };
+    if constexpr (kReach) {
+      reach->reaching(at.position.x, at.position.y, found);
+      if (mine) std::fill(mine, mine + count, beyond);
+      if (found.empty()) cell = beyond;
+      for (const std::uint32_t a : found) visit(a);
+    } else {
+      for (std::uint32_t a = 0; a < count; ++a) visit(a);
     }
     cells[i] = cell;
   }
@@ -186,13 +220,14 @@ void computeRows(const std::vector<SiteAntenna>& antennas, const Grid& grid,
   // once every row is done.
   std::vector<ValidityWarnings> found(workers, ValidityWarnings(choices.model));
   const std::size_t width = rowCells(grid.width, keepOwn ? antennas.size() : 0);
+  const SharedPaths paths = sharedPaths(antennas);
   pipeRows(grid.height, width, threads, [&](unsigned worker, std::uint32_t row, Cell* cells) {
     ValidityWarnings* const mine = warnings ? &found[worker] : nullptr;
     Cell* const own = keepOwn ? cells + grid.width : nullptr;
     if (reach)
-      computeReachRow(antennas, grid, mobile, choices, row, cells, own, mine, *reach);
+      computeRow<true>(antennas, paths, grid, mobile, choices, row, cells, own, mine, reach);
     else
-      computeRow(antennas, grid, mobile, choices, row, cells, own, mine);
+      computeRow<false>(antennas, paths, grid, mobile, choices, row, cells, own, mine, nullptr);
   }, take);
   if (warnings)
     for (const ValidityWarnings& mine : found) warnings->merge(mine);

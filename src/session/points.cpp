@@ -9,6 +9,7 @@
 #include "outputs/csv.h"
 #include "coverage/grid.h"
 #include "coverage/reach_index.h"
+#include "coverage/shared_paths.h"
 #include "sites/validity.h"
 
 namespace liaison {
@@ -126,7 +127,36 @@ std::size_t bestOn(const std::vector<SiteAntenna>& antennas, const std::vector<L
   return first;
 }
 
-// The rows over the ground: a profile per pair.
+// Antenna a's budget for a mobile: the path of its place worked once, at
+// the first of its sectors (paths), and taken from there by the others.
+LinkBudget pointBudget(const std::vector<SiteAntenna>& antennas, const SharedPaths& paths,
+                       std::size_t a, const Mobile& mobile, const BudgetChoices& choices,
+                       std::vector<PlanePath>& places) {
+  const SiteAntenna& site = antennas[a];
+  const std::uint32_t first = paths.first[a];
+  if (first == a && !paths.shared[a]) return linkBudget(site.antenna, site.terms, mobile, choices);
+  if (first == a) places[a] = planePath(site.antenna, site.terms, mobile, choices);
+  return planeBudget(site.antenna, site.terms, places[first], mobile, choices.backHalf);
+}
+
+// The figures of a pair that computes nothing.
+GroundPair undefinedPair() {
+  GroundPair pair;
+  pair.budget = {kNaN, kNaN, kNaN, kNaN, kNaN};
+  pair.groundMobileM = kNaN;
+  return pair;
+}
+
+// What each pair asks for: its line of sight and clearance too.
+PairRequest pairRequest(const PointsOptions& options) {
+  PairRequest request;
+  request.choices = options.choices;
+  request.model = options.terrainModel;
+  request.profile = true;
+  return request;
+}
+
+// The rows over the ground: a profile per pair, or per place of sectors.
 void writeGroundPoints(std::ostream& out, std::ostream& err, const std::vector<SiteAntenna>& antennas,
                        const std::vector<Mobile>& mobiles, const PointsOptions& options) {
   const Ground& ground = *options.ground;
@@ -142,10 +172,8 @@ void writeGroundPoints(std::ostream& out, std::ostream& err, const std::vector<S
   std::vector<GroundAntenna> sites;
   const itm::Parameters* itmRun = options.terrainModel == TerrainModel::Itm ? options.itm : nullptr;
   for (const SiteAntenna& site : antennas) sites.push_back(groundAntenna(site, ground, itmRun));
-  PairRequest request;
-  request.choices = options.choices;
-  request.model = options.terrainModel;
-  request.profile = true;
+  const SharedPaths paths = sharedPaths(sites);
+  const PairRequest request = pairRequest(options);
   std::vector<double> buffer;
   std::vector<GroundPair> pairs(antennas.size());
   std::vector<LinkBudget> budgets(antennas.size());
@@ -155,14 +183,15 @@ void writeGroundPoints(std::ostream& out, std::ostream& err, const std::vector<S
     for (std::size_t a = 0; a < antennas.size(); ++a) {
       // One switched off has no row; undefined, it is never the best.
       if (computesNothing(options, m, antennas[a], mobile)) {
-        pairs[a] = GroundPair{};
-        pairs[a].budget = {kNaN, kNaN, kNaN, kNaN, kNaN};
-        pairs[a].groundMobileM = kNaN;
+        pairs[a] = undefinedPair();
         budgets[a] = pairs[a].budget;
         continue;
       }
-      pairs[a] = groundPair(ground, sites[a], mobile, request, buffer, checked ? &warnings : nullptr,
-                            m * antennas.size() + a);
+      // The sectors of a mast: their first's path, its warnings said once.
+      const std::uint32_t first = paths.first[a];
+      pairs[a] = first != a ? sharedPair(pairs[first], sites[a], mobile, request)
+                            : groundPair(ground, sites[a], mobile, request, buffer,
+                                         checked ? &warnings : nullptr, m * antennas.size() + a);
       budgets[a] = pairs[a].budget;
       undefined.note(pairs[a]);
     }
@@ -199,6 +228,8 @@ void writePoints(std::ostream& out, std::ostream& err, const std::vector<SiteAnt
   const std::vector<std::string> choices = choiceColumns(options.choices, columns);
   writeHeader(out, csv, columns);
   std::vector<LinkBudget> budgets(antennas.size());
+  const SharedPaths paths = sharedPaths(antennas);
+  std::vector<PlanePath> places(antennas.size());
   for (std::size_t m = 0; m < mobiles.size(); ++m) {
     const Mobile& mobile = mobiles[m];
     for (std::size_t a = 0; a < antennas.size(); ++a) {
@@ -206,8 +237,8 @@ void writePoints(std::ostream& out, std::ostream& err, const std::vector<SiteAnt
         budgets[a] = {kNaN, kNaN, kNaN, kNaN, kNaN};
         continue;
       }
-      budgets[a] = linkBudget(antennas[a].antenna, antennas[a].terms, mobile, options.choices);
-      if (checked)
+      budgets[a] = pointBudget(antennas, paths, a, mobile, options.choices, places);
+      if (checked && paths.first[a] == a)
         warnings.check(pathLossInputs(antennas[a].antenna, mobile), m * antennas.size() + a);
     }
     const std::size_t best = bestOn(antennas, budgets);
