@@ -1,10 +1,14 @@
 #include "link/path_loss.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +63,81 @@ TEST(PathLoss, WorkedValues) {
     SCOPED_TRACE(c.source);
     EXPECT_NEAR(pathLoss(c.model, {c.f, c.hb, c.hm, c.d}), c.loss, 0.005);
   }
+}
+
+// The published formulas, each in one expression as the papers sum it:
+// Hata's mobile height corrections and urban loss.
+double smallCity(double f, double hm) {
+  return (1.1 * std::log10(f) - 0.7) * hm - (1.56 * std::log10(f) - 0.8);
+}
+double largeCity(double f, double hm) {
+  const double t = f < 300 ? std::log10(1.54 * hm) : std::log10(11.75 * hm);
+  return f < 300 ? 8.29 * t * t - 1.1 : 3.2 * t * t - 4.97;
+}
+double urban(double constant, double factor, double f, double hb, double d, double a) {
+  return constant + factor * std::log10(f) - 13.82 * std::log10(hb) - a +
+         (44.9 - 6.55 * std::log10(hb)) * std::log10(d);
+}
+
+// Each model's loss, worked in two steps and its height terms kept from
+// one pair to the next, is the double of its published formula, to the
+// bit: over more frequencies and heights than are kept, visited in turn
+// so that kept terms are taken, dropped and worked again.
+TEST(PathLoss, KeptHeightTermsGiveThePublishedFormulaToTheBit) {
+  using std::log10;
+  using Formula = double (*)(double f, double hb, double hm, double d);
+  const struct {
+    PathLossModel model;
+    Formula formula;
+  } models[] = {
+      {PathLossModel::HataUrban,
+       [](double f, double hb, double hm, double d) { return urban(69.55, 26.16, f, hb, d, smallCity(f, hm)); }},
+      {PathLossModel::HataLargeCity,
+       [](double f, double hb, double hm, double d) { return urban(69.55, 26.16, f, hb, d, largeCity(f, hm)); }},
+      {PathLossModel::HataSuburban,
+       [](double f, double hb, double hm, double d) {
+         const double t = log10(f / 28);
+         return urban(69.55, 26.16, f, hb, d, smallCity(f, hm)) - 2 * t * t - 5.4;
+       }},
+      {PathLossModel::HataRural,
+       [](double f, double hb, double hm, double d) {
+         const double t = log10(f);
+         return urban(69.55, 26.16, f, hb, d, smallCity(f, hm)) - 4.78 * t * t + 18.33 * t - 40.94;
+       }},
+      {PathLossModel::Cost231,
+       [](double f, double hb, double hm, double d) { return urban(46.3, 33.9, f, hb, d, smallCity(f, hm)); }},
+      {PathLossModel::Cost231Metropolitan,
+       [](double f, double hb, double hm, double d) { return urban(46.3, 33.9, f, hb, d, smallCity(f, hm)) + 3; }},
+      {PathLossModel::TwoRay,
+       [](double f, double hb, double hm, double d) {
+         const double height = (hb - hm) / 1000;
+         return std::fmax(40 * log10(d * 1000) - 20 * log10(hb) - 20 * log10(hm),
+                          20.0 * log10(f) + 32.4 + 20.0 * log10(std::sqrt(d * d + height * height)));
+       }},
+  };
+  struct Pair {
+    double f, hb, hm, d;  // MHz, m, m, km
+  };
+  // First each height's distances one after the other (its terms kept),
+  // then the distances outermost: 24 frequencies and heights in turn,
+  // more than are kept, so that each is worked again.
+  std::vector<Pair> pairs;
+  const double distances[] = {0.3, 1, 4.2, 19.99};
+  for (const bool distancesInside : {true, false})
+    for (std::size_t k = 0; k < 4 * 24; ++k) {
+      const std::size_t key = distancesInside ? k / 4 : k % 24;
+      const std::size_t distance = distancesInside ? k % 4 : k / 24;
+      pairs.push_back({std::array{150.0, 450.0, 900.0, 1800.0}[key % 4],
+                       std::array{30.0, 47.5, 200.0}[key / 4 % 3], std::array{1.0, 1.5}[key / 12],
+                       distances[distance]});
+    }
+  for (const auto& m : models)
+    for (const Pair& p : pairs) {
+      SCOPED_TRACE(testing::Message() << modelName(m.model) << " " << p.f << " MHz " << p.hb
+                                      << " m " << p.hm << " m " << p.d << " km");
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(pathLoss(m.model, {p.f, p.hb, p.hm, p.d})),
+                std::bit_cast<std::uint64_t>(m.formula(p.f, p.hb, p.hm, p.d)));
+    }
 }
 
 TEST(PathLoss, UndefinedInputs) {

@@ -968,6 +968,32 @@ TEST(TerrainGeometry, NearGrazingRays) {
   }
 }
 
+// The line of sight of every part of a path, four points at a time and
+// the rest one by one: 21 points 1 km apart over flat ground at 0 m,
+// masts of 30 m and 10 m, one edge at point p, 3 cm under or over where
+// ground + bulge meets the ray (30 - p m, less p (20 - p) 10^6 / (2 k a)),
+// or a void (NaN), which blocks.  A part is clear unless it holds the
+// edge that blocks.
+TEST(TerrainGeometry, EveryPartOfAPathSaysWhetherItsEdgeBlocks) {
+  constexpr std::int64_t n = 20;
+  const double bulgeScale = 1e6 / (2 * kStandardK * kEarthRadiusM);
+  for (std::int64_t p = 1; p < n; ++p)
+    for (const double above : {-0.03, 0.03, std::numeric_limits<double>::quiet_NaN()}) {
+      std::vector<double> ground(n + 1, 0.0);
+      const auto d = static_cast<double>(p);
+      ground[static_cast<std::size_t>(p)] = 30 - d - d * (n - d) * bulgeScale + above;
+      const PathProfile path{ground.data(), n, 1000, 30, 10, kStandardK};
+      const bool blocks = !(above < 0);
+      for (std::int64_t first = 1; first < n; ++first)
+        for (std::int64_t end = first + 1; end <= n; ++end) {
+          SCOPED_TRACE(testing::Message() << "edge " << p << " " << above << ", points " << first
+                                          << " to " << end);
+          EXPECT_EQ(clearAlong(RayMargin(path), ground.data(), first, end),
+                    !(blocks && first <= p && p < end));
+        }
+    }
+}
+
 // The effective earth radius factor k: the bulge d1 d2 / (2 k a) is
 // 1.4715115 m at the middle of 10 km for k = 4/3, 1.9620154 m for k = 1.
 TEST(TerrainGeometry, EarthRadiusFactorWorkedByHand) {

@@ -47,11 +47,18 @@ double largeCityCorrection(double f, double hm) {
   return 3.2 * term * term - 4.97;
 }
 
-double hataUrban(double constant, double frequencyFactor, const PathLossInputs& in,
-                 double correction) {
-  return constant + frequencyFactor * std::log10(in.frequency) -
-         kHataBaseHeight * std::log10(in.antennaHeight) - correction +
-         (kHataSlope - kHataSlopeHeight * std::log10(in.antennaHeight)) * std::log10(in.distance);
+// The urban loss's terms: those before the distance's, summed, and the
+// distance's factor (44.9 - 6.55 log hb), the formula's order kept:
+//   ((69.55 + 26.16 log f) - 13.82 log hb) - a(hm) + (44.9 - 6.55 log hb) log d.
+// The terms subtracted after it start at +0 (x - 0 is x for every x, -0
+// included).
+HeightTerms hataUrban(double constant, double frequencyFactor, const PathLossInputs& in,
+                      double correction) {
+  HeightTerms t;
+  t.terms[0] = constant + frequencyFactor * std::log10(in.frequency) -
+               kHataBaseHeight * std::log10(in.antennaHeight) - correction;
+  t.terms[1] = kHataSlope - kHataSlopeHeight * std::log10(in.antennaHeight);
+  return t;
 }
 
 }  // namespace
@@ -67,39 +74,72 @@ bool definedInputs(const PathLossInputs& in) {
   return in.antennaHeight > 0 && in.mobileHeight > 0 && in.distance > 0 && in.frequency > 0;
 }
 
-double hataUrbanLoss(const PathLossInputs& in) {
+// The Hata family: terms[0] + terms[1] log d, less terms[2], terms[3]
+// and terms[4] in turn (a term that the formula adds is held negated:
+// x - (-y) is x + y exactly).
+double hataLossAt(const HeightTerms& t, const PathLossInputs& in) {
+  return t.terms[0] + t.terms[1] * std::log10(in.distance) - t.terms[2] - t.terms[3] - t.terms[4];
+}
+
+HeightTerms hataUrbanTerms(const PathLossInputs& in) {
   return hataUrban(kHataConstant, kHataFrequency, in, smallCityCorrection(in.frequency, in.mobileHeight));
 }
 
-double hataLargeCityLoss(const PathLossInputs& in) {
+HeightTerms hataLargeCityTerms(const PathLossInputs& in) {
   return hataUrban(kHataConstant, kHataFrequency, in, largeCityCorrection(in.frequency, in.mobileHeight));
 }
 
-double hataSuburbanLoss(const PathLossInputs& in) {
+// The urban loss - 2 (log (f / 28))^2 - 5.4.
+HeightTerms hataSuburbanTerms(const PathLossInputs& in) {
   const double term = std::log10(in.frequency / 28);
-  return hataUrbanLoss(in) - 2 * term * term - 5.4;
+  HeightTerms t = hataUrbanTerms(in);
+  t.terms[2] = 2 * term * term;
+  t.terms[3] = 5.4;
+  return t;
 }
 
-double hataRuralLoss(const PathLossInputs& in) {
+// The urban loss - 4.78 (log f)^2 + 18.33 log f - 40.94.
+HeightTerms hataRuralTerms(const PathLossInputs& in) {
   const double term = std::log10(in.frequency);
-  return hataUrbanLoss(in) - 4.78 * term * term + 18.33 * term - 40.94;
+  HeightTerms t = hataUrbanTerms(in);
+  t.terms[2] = 4.78 * term * term;
+  t.terms[3] = -(18.33 * term);
+  t.terms[4] = 40.94;
+  return t;
 }
 
-double cost231Loss(const PathLossInputs& in) {
+HeightTerms cost231Terms(const PathLossInputs& in) {
   return hataUrban(kCostConstant, kCostFrequency, in, smallCityCorrection(in.frequency, in.mobileHeight));
 }
 
-double cost231MetropolitanLoss(const PathLossInputs& in) { return cost231Loss(in) + kCostMetropolitan; }
+// The COST-231 loss + C, C = 3 dB.
+HeightTerms cost231MetropolitanTerms(const PathLossInputs& in) {
+  HeightTerms t = cost231Terms(in);
+  t.terms[2] = -kCostMetropolitan;
+  return t;
+}
 
-double twoRayLoss(const PathLossInputs& in) {
-  const double planeEarth = 40 * std::log10(in.distance * 1000) -
-                            20 * std::log10(in.antennaHeight) - 20 * std::log10(in.mobileHeight);
+// The plane-earth loss 40 log (1000 d) - 20 log hb - 20 log hm, never
+// below liaison's free-space loss at the slant distance: terms[0] and
+// terms[1] the two heights' terms, terms[2] the free space's frequency
+// terms, terms[3] the heights' difference in km.
+HeightTerms twoRayTerms(const PathLossInputs& in) {
+  HeightTerms t;
+  t.terms[0] = 20 * std::log10(in.antennaHeight);
+  t.terms[1] = 20 * std::log10(in.mobileHeight);
+  t.terms[2] = freeSpaceFrequencyTerms(in.frequency);
+  t.terms[3] = (in.antennaHeight - in.mobileHeight) / 1000;
+  return t;
+}
+
+double twoRayLossAt(const HeightTerms& t, const PathLossInputs& in) {
+  const double planeEarth = 40 * std::log10(in.distance * 1000) - t.terms[0] - t.terms[1];
   // liaison's free-space loss for the same pair, at the distance it
   // shows: the straight one, not the horizontal one.
-  const double height = (in.antennaHeight - in.mobileHeight) / 1000;  // km
+  const double height = t.terms[3];
   const double slant = in.slantDistance > 0 ? in.slantDistance
                                             : std::sqrt(in.distance * in.distance + height * height);
-  return std::fmax(planeEarth, freeSpaceLossFrom(freeSpaceFrequencyTerms(in.frequency), slant));
+  return std::fmax(planeEarth, freeSpaceLossFrom(t.terms[2], slant));
 }
 
 double twoRayBreakDistance(const PathLossInputs& in) {

@@ -54,18 +54,31 @@ double freeSpaceLossFrom(double frequencyTerms, double distance);
 // a logarithm has no value.
 double pathLoss(PathLossModel model, const PathLossInputs& inputs);
 
-// Each model's formula, for inputs that definedInputs() takes: the rows
-// of the model table (link/plane_models.h) point at them.
-double hataUrbanLoss(const PathLossInputs& inputs);
+// What a model's loss takes from the frequency and the two heights
+// alone, worked once for the many distances of a map at the same
+// heights: each model's two steps below say what the terms hold.
+struct HeightTerms {
+  double terms[5] = {0, 0, 0, 0, 0};
+};
+
+// Each model's formula in two steps, for inputs that definedInputs()
+// takes: its terms from the frequency and the heights, then the loss
+// from them and the distances, the same double as the formula written
+// in one (the same operations in the same order).  The rows of the model
+// table (link/plane_models.h) point at them.
+HeightTerms hataUrbanTerms(const PathLossInputs& inputs);
 // Hata's large city has one formula up to 200 MHz and one from 400 MHz;
 // the nearer one is taken, split midway, at 300 MHz.
 inline constexpr double kLargeCitySplitMHz = 300;
-double hataLargeCityLoss(const PathLossInputs& inputs);
-double hataSuburbanLoss(const PathLossInputs& inputs);
-double hataRuralLoss(const PathLossInputs& inputs);
-double cost231Loss(const PathLossInputs& inputs);
-double cost231MetropolitanLoss(const PathLossInputs& inputs);
-double twoRayLoss(const PathLossInputs& inputs);
+HeightTerms hataLargeCityTerms(const PathLossInputs& inputs);
+HeightTerms hataSuburbanTerms(const PathLossInputs& inputs);
+HeightTerms hataRuralTerms(const PathLossInputs& inputs);
+HeightTerms cost231Terms(const PathLossInputs& inputs);
+HeightTerms cost231MetropolitanTerms(const PathLossInputs& inputs);
+// The second step of the six above.
+double hataLossAt(const HeightTerms& terms, const PathLossInputs& inputs);
+HeightTerms twoRayTerms(const PathLossInputs& inputs);
+double twoRayLossAt(const HeightTerms& terms, const PathLossInputs& inputs);
 // The two-ray break distance 4 hb hm / lambda, in km.
 double twoRayBreakDistance(const PathLossInputs& inputs);
 

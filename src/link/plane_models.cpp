@@ -53,24 +53,29 @@ constexpr Ranges kTwoRayRanges{none(), none(), none(),
                                worked(twoRayBreakDistance, "distance de rupture")};
 
 // Free space is the link budget's own loss: it never asks here.
-double linkBudgetsOwn(const PathLossInputs&) { return std::numeric_limits<double>::quiet_NaN(); }
+HeightTerms noTerms(const PathLossInputs&) { return {}; }
+double linkBudgetsOwn(const HeightTerms&, const PathLossInputs&) {
+  return std::numeric_limits<double>::quiet_NaN();
+}
 
 constexpr PlaneModel kModels[] = {
-    {"espace-libre", PathLossModel::FreeSpace, linkBudgetsOwn, kNoRanges, false,
+    {"espace-libre", PathLossModel::FreeSpace, noTerms, linkBudgetsOwn, kNoRanges, false,
      "(par defaut, celui de liaison)", "espace libre, celui de liaison"},
-    {"hata-urbain", PathLossModel::HataUrban, hataUrbanLoss, kHataRanges, true, "",
+    {"hata-urbain", PathLossModel::HataUrban, hataUrbanTerms, hataLossAt, kHataRanges, true, "",
      "Okumura-Hata, ville petite ou moyenne"},
-    {"hata-grande-ville", PathLossModel::HataLargeCity, hataLargeCityLoss, kLargeCityRanges, true,
+    {"hata-grande-ville", PathLossModel::HataLargeCity, hataLargeCityTerms, hataLossAt,
+     kLargeCityRanges, true,
      "", "Okumura-Hata, grande ville"},
-    {"hata-suburbain", PathLossModel::HataSuburban, hataSuburbanLoss, kHataRanges, true, "",
+    {"hata-suburbain", PathLossModel::HataSuburban, hataSuburbanTerms, hataLossAt, kHataRanges, true, "",
      "Okumura-Hata, banlieue"},
-    {"hata-rural", PathLossModel::HataRural, hataRuralLoss, kHataRanges, true, "",
+    {"hata-rural", PathLossModel::HataRural, hataRuralTerms, hataLossAt, kHataRanges, true, "",
      "Okumura-Hata, zone ouverte"},
-    {"cost231", PathLossModel::Cost231, cost231Loss, kCostRanges, true, "",
+    {"cost231", PathLossModel::Cost231, cost231Terms, hataLossAt, kCostRanges, true, "",
      "COST-231 Hata, 1500 a 2000 MHz, C = 0 dB"},
-    {"cost231-metropole", PathLossModel::Cost231Metropolitan, cost231MetropolitanLoss, kCostRanges,
+    {"cost231-metropole", PathLossModel::Cost231Metropolitan, cost231MetropolitanTerms,
+     hataLossAt, kCostRanges,
      true, "", "COST-231 Hata, 1500 a 2000 MHz, C = 3 dB (metropole)"},
-    {"deux-rayons", PathLossModel::TwoRay, twoRayLoss, kTwoRayRanges, true, "",
+    {"deux-rayons", PathLossModel::TwoRay, twoRayTerms, twoRayLossAt, kTwoRayRanges, true, "",
      "deux rayons sur sol plan, jamais moins que l'espace libre"},
 };
 
@@ -118,9 +123,39 @@ std::optional<PathLossModel> modelNamed(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// The height terms of the last few models, frequencies and heights each
+// thread asked for: a map asks for the same ones at every cell, its
+// antennas' heights and its mobile's, and a model's terms are the same
+// doubles whenever they are worked (the same operations on the same
+// inputs), so that a kept one gives the loss the formula gives.
+struct KeptTerms {
+  const PlaneModel* row = nullptr;
+  double frequency = 0, antennaHeight = 0, mobileHeight = 0;
+  HeightTerms terms;
+};
+constexpr std::size_t kKeptTerms = 8;  // a few antennas of a mast, each of its own height
+
+const HeightTerms& heightTermsOf(const PlaneModel& row, const PathLossInputs& in) {
+  thread_local std::array<KeptTerms, kKeptTerms> kept;
+  thread_local std::size_t next = 0;
+  for (const KeptTerms& k : kept)
+    if (k.row == &row && k.frequency == in.frequency && k.antennaHeight == in.antennaHeight &&
+        k.mobileHeight == in.mobileHeight)
+      return k.terms;
+  KeptTerms& k = kept[next];
+  next = (next + 1) % kKeptTerms;
+  k = {&row, in.frequency, in.antennaHeight, in.mobileHeight, row.heightTerms(in)};
+  return k.terms;
+}
+
+}  // namespace
+
 double pathLoss(PathLossModel model, const PathLossInputs& in) {
   if (!definedInputs(in)) return std::numeric_limits<double>::quiet_NaN();
-  return planeModel(model).loss(in);
+  const PlaneModel& row = planeModel(model);
+  return row.lossAt(heightTermsOf(row, in), in);
 }
 
 std::optional<ValidRange> validRange(PathLossModel model, Parameter parameter,

@@ -32,9 +32,10 @@ struct RangeRule {
 struct PlaneModel {
   std::string_view name;  // on the command line
   PathLossModel model;
-  // The loss of inputs that definedInputs() takes; free space's is the
-  // link budget's own, worked there.
-  double (*loss)(const PathLossInputs&);
+  // The loss of inputs that definedInputs() takes, in its two steps
+  // (path_loss.h); free space's is the link budget's own, worked there.
+  HeightTerms (*heightTerms)(const PathLossInputs&);
+  double (*lossAt)(const HeightTerms&, const PathLossInputs&);
   std::array<RangeRule, kParameterCount> ranges;
   // Whether the formula takes the heights' logarithm, so that a height of
   // zero or less has no value there (and is refused or warned about).

@@ -142,7 +142,9 @@ class TerrainRegion {
   // A point's position in the DEM's grid of samples, interpolated in the
   // lattice of positions PROJ worked, from the frame's lattice cell that
   // holds the point; NaN outside the region's lattice.
-  SamplePosition samplePosition(FramePoint point) const {
+  // Always inlined: a profile asks for one at every run's end, and a call
+  // hands the position back through memory.
+  [[gnu::always_inline]] SamplePosition samplePosition(FramePoint point) const {
     const double gx = point.x * latticeScale_, gy = point.y * latticeScale_;
     // The nodes are whole: a point's cell is within the lattice when the
     // point is.  Negated so that NaN is refused too.

@@ -3,6 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/processor.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define LIAISON_GEOMETRY_X86 1
+#endif
+
 namespace liaison {
 
 namespace {
@@ -30,13 +37,53 @@ double rayHeightM(const PathProfile& path, std::int64_t i) {
   return path.antennaTopM + static_cast<double>(i) * step;
 }
 
-bool clearAlong(const RayMargin& ray, const double* ground, std::int64_t first, std::int64_t end) {
+namespace {
+
+// The points first..end-1 one at a time.
+bool clearOneByOne(const RayMargin& ray, const double* ground, std::int64_t first,
+                   std::int64_t end) {
   bool clear = true;
   // Every point of the part, without a branch a point: the part is short
   // (a lattice step) and the test is cheap beside reading the ground.
   double ii = static_cast<double>(first);  // i, exact in a double
   for (std::int64_t i = first; i < end; ++i, ii += 1) clear &= ray.at(ii, ray.product(ii), ground[i]) > 0;
   return clear;
+}
+
+#if LIAISON_GEOMETRY_X86
+// Four points an instruction, each lane the operations of RayMargin's
+// product and at in their order (no fused multiply-add), so the same
+// margins to the last bit; the points left past the last four one by
+// one.  A map of line of sight tests every point it reads.
+__attribute__((target("avx2"))) bool clearFourAtATime(const RayMargin& ray, const double* ground,
+                                                      std::int64_t first, std::int64_t end) {
+  const RayMargin::Terms t = ray.terms();
+  const __m256d top = _mm256_set1_pd(t.antennaTopM), n = _mm256_set1_pd(t.n);
+  const __m256d rayStep = _mm256_set1_pd(t.rayStep), bulgeScale = _mm256_set1_pd(t.bulgeScale);
+  const __m256d four = _mm256_set1_pd(4), zero = _mm256_setzero_pd();
+  const auto start = static_cast<double>(first);
+  __m256d ii = _mm256_setr_pd(start, start + 1, start + 2, start + 3);
+  int blocked = 0;  // a lane's bit set where a point is not clear
+  std::int64_t i = first;
+  for (; i + 4 <= end; i += 4, ii = _mm256_add_pd(ii, four)) {
+    const __m256d product = _mm256_mul_pd(ii, _mm256_sub_pd(n, ii));
+    const __m256d margin = _mm256_sub_pd(
+        _mm256_sub_pd(_mm256_add_pd(top, _mm256_mul_pd(ii, rayStep)), _mm256_loadu_pd(ground + i)),
+        _mm256_mul_pd(product, bulgeScale));
+    // Not above 0, NaN included, as the scalar test's false.
+    blocked |= _mm256_movemask_pd(_mm256_cmp_pd(margin, zero, _CMP_NGT_UQ));
+  }
+  return blocked == 0 && clearOneByOne(ray, ground, i, end);
+}
+#endif
+
+}  // namespace
+
+bool clearAlong(const RayMargin& ray, const double* ground, std::int64_t first, std::int64_t end) {
+#if LIAISON_GEOMETRY_X86
+  if (processorHasAvx2()) return clearFourAtATime(ray, ground, first, end);
+#endif
+  return clearOneByOne(ray, ground, first, end);
 }
 
 Clearance clearance(const PathProfile& path, double frequencyMHz) {

@@ -58,6 +58,11 @@ class RayMargin {
   double at(double i, double product, double ground) const {
     return antennaTopM_ + i * rayStep_ - ground - product * bulgeScale_;
   }
+  // The terms of at, for a loop that works several points at once.
+  struct Terms {
+    double antennaTopM, n, rayStep, bulgeScale;
+  };
+  Terms terms() const { return {antennaTopM_, n_, rayStep_, bulgeScale_}; }
 
  private:
   double antennaTopM_, n_, rayStep_, bulgeScale_;

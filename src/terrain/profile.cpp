@@ -68,7 +68,9 @@ struct PathRuns {
     const double t = static_cast<double>(i) / static_cast<double>(n);
     return FramePoint{antenna.x + t * dx, antenna.y + t * dy};
   }
-  SamplePosition positionAt(std::int64_t i) const { return region.samplePosition(pointAt(i)); }
+  [[gnu::always_inline]] SamplePosition positionAt(std::int64_t i) const {
+    return region.samplePosition(pointAt(i));
+  }
 
   // The points i..end-1 between the positions from and to, into heights;
   // whether one is a void.  A run's heights depend on its two ends alone.
