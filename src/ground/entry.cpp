@@ -32,6 +32,7 @@ const GroundTable kTable = {
        double longitude) { new (at) GeoTiffWriter(path, grid, latitude, longitude); },
     &GeoTiffWriter::writeRow,
     &GeoTiffWriter::finish,
+    &writeCloudOptimized,
     &writeHillshadePng,
     &writeKeyPng,
     &memoryFilePath,

@@ -110,6 +110,11 @@ void GeoTiffWriter::writeRow(const float* powers) {
 
 bool GeoTiffWriter::finish() { return (this->*groundTable().geoTiffFinish)(); }
 
+bool writeCloudOptimized(const std::string& source, const std::string& target,
+                         std::string& problem) {
+  return groundTable().writeCloudOptimized(source, target, problem);
+}
+
 bool writeHillshadePng(const TerrainRegion& region, const Grid& grid, std::FILE* out,
                        std::string& problem) {
   return groundTable().writeHillshadePng(region, grid, out, problem);

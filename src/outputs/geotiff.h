@@ -42,6 +42,13 @@ class GeoTiffWriter {
   bool failed_ = false;
 };
 
+// A Cloud-Optimized GeoTIFF at target (GDAL's COG driver: tiles, deflate,
+// overviews) of the raster GDAL reads at source (a VRT over a lot's
+// tiles), its full-resolution band the source's floats; false, with
+// GDAL's reason, when it cannot be written.
+bool writeCloudOptimized(const std::string& source, const std::string& target,
+                         std::string& problem);
+
 // GDAL's files in memory, for a GeoTIFF written without a file: a path
 // under /vsimem/ of its own in the process, ending with name; the bytes
 // written there (nothing when there is no such file); its removal.

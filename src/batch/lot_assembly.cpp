@@ -1,0 +1,116 @@
+#include "batch/lot_assembly.h"
+
+#include <ostream>
+#include <sstream>
+
+#include "batch/lot_tile.h"
+#include "batch/tile_tally.h"
+#include "console/format.h"
+#include "outputs/geotiff.h"
+#include "platform/output_file.h"
+#include "session/map_session.h"
+
+namespace liaison {
+
+namespace {
+
+constexpr double kMetresPerKm = 1000;
+
+// The tiles' GeoTIFFs placed in the grid by their windows, cell for cell:
+// GDAL reads each tile's floats unchanged.
+std::string vrtText(const LotPlan& plan) {
+  std::ostringstream text;
+  text << "<VRTDataset rasterXSize=\"" << plan.width << "\" rasterYSize=\"" << plan.height
+       << "\">\n"
+       << "  <SRS>+proj=aeqd +lat_0=" << shortestDouble(plan.latitude)
+       << " +lon_0=" << shortestDouble(plan.longitude) << " +datum=WGS84 +units=m</SRS>\n"
+       << "  <GeoTransform>" << shortestDouble(plan.zone.xMin * kMetresPerKm) << ", "
+       << shortestDouble(plan.step * kMetresPerKm) << ", 0, "
+       << shortestDouble(plan.zone.yMax * kMetresPerKm) << ", 0, "
+       << shortestDouble(-plan.step * kMetresPerKm) << "</GeoTransform>\n"
+       << "  <VRTRasterBand dataType=\"Float32\" band=\"1\">\n"
+       << "    <NoDataValue>nan</NoDataValue>\n";
+  for (std::size_t n = 0; n < plan.tiles.size(); ++n) {
+    const MapWindow& tile = plan.tiles[n];
+    const std::uint32_t w = tile.c1 - tile.c0, h = tile.r1 - tile.r0;
+    text << "    <SimpleSource>\n"
+         << "      <SourceFilename relativeToVRT=\"1\">tuiles/" << n << ".tif</SourceFilename>\n"
+         << "      <SourceBand>1</SourceBand>\n"
+         << "      <SrcRect xOff=\"0\" yOff=\"0\" xSize=\"" << w << "\" ySize=\"" << h << "\"/>\n"
+         << "      <DstRect xOff=\"" << tile.c0 << "\" yOff=\"" << tile.r0 << "\" xSize=\"" << w
+         << "\" ySize=\"" << h << "\"/>\n"
+         << "    </SimpleSource>\n";
+  }
+  text << "  </VRTRasterBand>\n</VRTDataset>\n";
+  return text.str();
+}
+
+// The tiles' tallies added up; the missing ones named on err.
+std::optional<TileTally> tilesTally(const std::string& folder, const LotPlan& plan,
+                                    std::ostream& err) {
+  const std::string digest = planDigest(plan);
+  TileTally whole;
+  std::size_t missing = 0;
+  for (std::size_t n = 0; n < plan.tiles.size(); ++n) {
+    std::string problem;
+    const std::optional<TileTally> tile = readTallyFile(tilePath(folder, n, ".json"), problem);
+    if (!tileDone(folder, n, digest) || !tile) {
+      err << "couverture: tuile " << n << " manquante ; la reprendre : couverture lot tuile "
+          << folder << ' ' << n << '\n';
+      ++missing;
+      continue;
+    }
+    addTally(whole, *tile);
+  }
+  if (missing > 0) {
+    err << "couverture: " << missing << (missing == 1 ? " tuile manquante" : " tuiles manquantes")
+        << " sur " << plan.tiles.size() << ", rien d'ecrit\n";
+    return std::nullopt;
+  }
+  return whole;
+}
+
+bool writeVrt(const std::string& folder, const LotPlan& plan, std::ostream& err) {
+  OutputFile file(vrtPath(folder));
+  if (file.opened()) file.stream() << vrtText(plan);
+  if (file.opened() && file.commit()) return true;
+  err << "couverture: " << vrtPath(folder) << ": ecriture impossible : " << file.reason() << '\n';
+  return false;
+}
+
+// GDAL writes the output's temporary itself, which then takes its name.
+bool writeCog(const std::string& folder, const std::string& cog, std::ostream& err) {
+  OutputFile file(cog);
+  std::string problem;
+  if (file.opened() && writeCloudOptimized(vrtPath(folder), file.temporary(), problem) &&
+      file.commit())
+    return true;
+  if (problem.empty()) problem = file.reason();
+  err << "couverture: " << cog << ": ecriture impossible : " << problem << '\n';
+  return false;
+}
+
+}  // namespace
+
+std::string vrtPath(const std::string& folder) { return folder + "/carte.vrt"; }
+
+int assembleLot(const std::string& folder, const LotPlan& plan, const MapOptions& options,
+                const std::string& cog, std::ostream& out, std::ostream& err) {
+  const std::optional<TileTally> whole = tilesTally(folder, plan, err);
+  if (!whole) return 1;
+  std::string reason;
+  const std::optional<Grid> grid = makeGrid(plan.zone, plan.step, reason);
+  if (!grid) {
+    err << "couverture: " << reason << '\n';
+    return 1;
+  }
+  if (!writeVrt(folder, plan, err)) return 1;
+  if (!cog.empty() && !writeCog(folder, cog, err)) return 1;
+  std::vector<SiteAntenna> antennas(plan.antennaCount);
+  for (const std::size_t a : plan.off)
+    if (a < antennas.size()) antennas[a].off = true;
+  writeSummaryOf(out, options, *grid, plan.overGround, antennas, whole->tally, whole->paths);
+  return 0;
+}
+
+}  // namespace liaison
