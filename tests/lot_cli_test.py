@@ -166,6 +166,15 @@ def check_changes(check, cv, folder):
           f"missing: {missing.stderr.decode()}")
     check(not os.path.exists(os.path.join(d, "carte.vrt")) and
           not os.path.exists(folder.path("copie/carte.tif")), "missing: something was written")
+    # The jobs written without a scheduler: the array of the missing tiles.
+    written = lot("slurm", d, "--ecrire", "--simultanees", "3", "--partition", "p1")
+    script = open(os.path.join(d, "lot.sbatch")).read() if written.returncode == 0 else ""
+    check("#SBATCH --array=1-15%3\n" in script and "#SBATCH --partition=p1\n" in script and
+          f"' lot tuile '{d}' \"$SLURM_ARRAY_TASK_ID\"\n" in script,
+          f"lot.sbatch: {written.stderr.decode()}{script}")
+    refused = lot("slurm", d, "--sbatch", "--comment='a b'")
+    check(refused.returncode == 2 and b"caractere ' refuse" in refused.stderr,
+          f"--sbatch with quotes: {refused.returncode} {refused.stderr.decode()}")
     pattern = folder.path("copie/exemple.txt")
     original = open(pattern, "rb").read()
     plan_text = open(os.path.join(d, "lot.json"), encoding="utf-8").read()
