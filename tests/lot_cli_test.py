@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """couverture lot through the real program: a map prepared in tiles, its
 tiles computed, then assembled, gives carte --geotiff's floats bit for bit
-in the VRT and in the Cloud-Optimized GeoTIFF, and carte's summary, on the
+in the VRT and in the Cloud-Optimized GeoTIFF, carte's --png byte for
+byte, and carte's summary, on the
 plane and over the ridge under ITM, with --portee and without; a tile
 killed mid-run leaves nothing in tuiles/ and executer then computes only
 the missing ones; an input changed since the plan is refused by name; the
@@ -52,7 +53,7 @@ def same_as_carte(check, cv, folder, name, common, tile_km):
     """carte --geotiff and the lot of the same options, compared."""
     sites = folder.path("sites.txt")
     carte = run([cv, "carte", sites, *common, "-o", folder.path(name + ".svg"),
-                 "--geotiff", folder.path(name + ".tif")])
+                 "--geotiff", folder.path(name + ".tif"), "--png", folder.path(name + ".png")])
     check(carte.returncode == 0, f"{name}: carte: {carte.stderr.decode()}")
     lot = Lot(cv, folder)
     d = folder.path(name + "_lot")
@@ -64,8 +65,11 @@ def same_as_carte(check, cv, folder, name, common, tile_km):
     check(executed.returncode == 0 and
           f"Tuiles : {tiles}, {tiles} calculees, 0 deja faites" in executed.stdout.decode(),
           f"{name}: executer: {executed.stdout.decode()} {executed.stderr.decode()}")
-    assembled = lot("assembler", d, "-o", folder.path(name + "_cog.tif"))
+    assembled = lot("assembler", d, "-o", folder.path(name + "_cog.tif"), "--png",
+                    folder.path(name + "_lot.png"))
     check(assembled.returncode == 0, f"{name}: assembler: {assembled.stderr.decode()}")
+    check(assembled.returncode == 0 and open(folder.path(name + "_lot.png"), "rb").read() ==
+          open(folder.path(name + ".png"), "rb").read(), f"{name}: the PNG is not carte's")
     check(assembled.stdout == carte.stdout,
           f"{name}: summaries differ:\n{assembled.stdout.decode()}\n{carte.stdout.decode()}")
     expected, _, transform = band(folder.path(name + ".tif"))

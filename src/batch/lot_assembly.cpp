@@ -1,12 +1,17 @@
 #include "batch/lot_assembly.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "batch/lot_tile.h"
 #include "batch/tile_tally.h"
 #include "console/format.h"
+#include "coverage/classes.h"
 #include "outputs/geotiff.h"
+#include "outputs/png_raster.h"
 #include "platform/output_file.h"
 #include "session/map_session.h"
 
@@ -90,12 +95,64 @@ bool writeCog(const std::string& folder, const std::string& cog, std::ostream& e
   return false;
 }
 
+// The tiles of one band of rows, read whole: memory follows a tile's
+// side times the map's width.
+bool readBand(const std::string& folder, const LotPlan& plan, std::uint32_t r0,
+              std::vector<float>& rows, std::string& problem) {
+  std::vector<float> tile;
+  for (std::size_t n = 0; n < plan.tiles.size(); ++n) {
+    const MapWindow& t = plan.tiles[n];
+    if (t.r0 != r0) continue;
+    const std::uint32_t w = t.c1 - t.c0, h = t.r1 - t.r0;
+    if (!readGeoTiffBand(tilePath(folder, n, ".tif"), w, h, tile, problem)) return false;
+    for (std::uint32_t r = 0; r < h; ++r)
+      std::copy(tile.begin() + std::ptrdiff_t{r} * w, tile.begin() + std::ptrdiff_t{r + 1} * w,
+                rows.begin() + std::ptrdiff_t{r} * plan.width + t.c0);
+  }
+  return true;
+}
+
+// carte's --png of the tiles' values: each cell's class, as the map's
+// rows give them, row by row through the same writer.
+bool writePng(const std::string& folder, const LotPlan& plan, const MapOptions& options,
+              const std::string& png, std::ostream& err) {
+  OutputFile file(png);
+  std::string problem = file.reason();
+  std::FILE* const out = file.opened() ? std::fopen(file.temporary().c_str(), "wb") : nullptr;
+  bool written = out != nullptr;
+  if (out) {
+    PngRaster raster(out, plan.width, plan.height);
+    std::vector<float> rows;
+    std::vector<std::uint8_t> classes(plan.width);
+    for (std::uint32_t r0 = 0; written && r0 < plan.height; r0 += plan.tileCells) {
+      const std::uint32_t h = std::min(plan.tileCells, plan.height - r0);
+      rows.assign(std::size_t{h} * plan.width, 0);
+      written = readBand(folder, plan, r0, rows, problem);
+      for (std::uint32_t r = 0; written && r < h; ++r) {
+        for (std::uint32_t i = 0; i < plan.width; ++i) {
+          const float value = rows[std::size_t{r} * plan.width + i];
+          classes[i] = static_cast<std::uint8_t>(
+              cellClass(value, value == value, options.threshold, options.visibility));
+        }
+        raster.writeRow(classes.data());
+      }
+    }
+    written = raster.finish() && written;
+    written = std::fclose(out) == 0 && written;
+  }
+  if (written && file.commit()) return true;
+  if (problem.empty()) problem = file.reason().empty() ? "ecriture impossible" : file.reason();
+  err << "couverture: " << png << ": ecriture impossible : " << problem << '\n';
+  return false;
+}
+
 }  // namespace
 
 std::string vrtPath(const std::string& folder) { return folder + "/carte.vrt"; }
 
 int assembleLot(const std::string& folder, const LotPlan& plan, const MapOptions& options,
-                const std::string& cog, std::ostream& out, std::ostream& err) {
+                const std::string& cog, const std::string& png, std::ostream& out,
+                std::ostream& err) {
   const std::optional<TileTally> whole = tilesTally(folder, plan, err);
   if (!whole) return 1;
   std::string reason;
@@ -106,6 +163,7 @@ int assembleLot(const std::string& folder, const LotPlan& plan, const MapOptions
   }
   if (!writeVrt(folder, plan, err)) return 1;
   if (!cog.empty() && !writeCog(folder, cog, err)) return 1;
+  if (!png.empty() && !writePng(folder, plan, options, png, err)) return 1;
   std::vector<SiteAntenna> antennas(plan.antennaCount);
   for (const std::size_t a : plan.off)
     if (a < antennas.size()) antennas[a].off = true;

@@ -26,7 +26,7 @@ const char* const kLotHelp =
     "usage : couverture lot preparer ANTENNES [options de carte] --tuile KM -d DOSSIER\n"
     "        couverture lot tuile DOSSIER N\n"
     "        couverture lot executer DOSSIER [--fils N]\n"
-    "        couverture lot assembler DOSSIER [-o CARTE.tif]\n"
+    "        couverture lot assembler DOSSIER [-o CARTE.tif] [--png F.png]\n"
     "        couverture lot etat DOSSIER\n"
     "        couverture lot slurm DOSSIER [--partition P] [--simultanees N]\n"
     "                             [--sbatch 'OPTIONS'] [--ecrire]\n"
@@ -45,8 +45,9 @@ const char* const kLotHelp =
     "  executer   calcule chaque tuile manquante ici ; --fils N (par defaut ceux\n"
     "             des options, sinon tous les coeurs)\n"
     "  assembler  verifie chaque tuile, ecrit DOSSIER/carte.vrt (GDAL) sur les tuiles,\n"
-    "             avec -o un GeoTIFF optimise pour le nuage (COG, avec apercus), et\n"
-    "             le resume de carte ; une tuile manquante est nommee avec la\n"
+    "             avec -o un GeoTIFF optimise pour le nuage (COG, avec apercus), avec\n"
+    "             --png l'image des cellules de carte --png, et le resume de carte ;\n"
+    "             une tuile manquante est nommee avec la\n"
     "             commande qui la reprend, et rien n'est ecrit\n"
     "  etat       les tuiles faites, manquantes et en echec (avec leur message)\n"
     "  slurm      ecrit DOSSIER/lot.sbatch (un tableau de taches Slurm, une tache par\n"
@@ -216,7 +217,7 @@ int executer(const std::vector<std::string>& args) {
 
 int assembler(const std::vector<std::string>& args) {
   std::string problem;
-  const std::optional<Arguments> a = parse(args, {"-o"}, {}, problem);
+  const std::optional<Arguments> a = parse(args, {"-o", "--png"}, {}, problem);
   if (!a) return usage(problem, kLotHelp);
   if (a->positional.size() != 1) return usage("lot assembler : DOSSIER attendu", kLotHelp);
   std::string folder;
@@ -224,7 +225,8 @@ int assembler(const std::vector<std::string>& args) {
   MapOptions options;
   if (const std::optional<int> stop = readLot(a->positional[0], 1, folder, plan, options)) return *stop;
   const std::string cog = a->values.count("-o") ? a->values.at("-o") : std::string();
-  return assembleLot(folder, *plan, options, cog, std::cout, std::cerr);
+  const std::string png = a->values.count("--png") ? a->values.at("--png") : std::string();
+  return assembleLot(folder, *plan, options, cog, png, std::cout, std::cerr);
 }
 
 // This program's absolute path, for the tasks to run.

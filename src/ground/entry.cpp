@@ -33,6 +33,7 @@ const GroundTable kTable = {
     &GeoTiffWriter::writeRow,
     &GeoTiffWriter::finish,
     &writeCloudOptimized,
+    &readGeoTiffBand,
     &writeHillshadePng,
     &writeKeyPng,
     &memoryFilePath,

@@ -134,6 +134,33 @@ bool writeCloudOptimized(const std::string& source, const std::string& target,
   return true;
 }
 
+bool readGeoTiffBand(const std::string& path, std::uint32_t width, std::uint32_t height,
+                     std::vector<float>& values, std::string& problem) {
+  const GdalErrors errors;
+  GDALRegister_GTiff();
+  GDALDataset* data = GDALDataset::FromHandle(GDALOpen(path.c_str(), GA_ReadOnly));
+  if (!data) {
+    problem = "GDAL ne lit pas " + path;
+    return false;
+  }
+  bool read = data->GetRasterXSize() == static_cast<int>(width) &&
+              data->GetRasterYSize() == static_cast<int>(height) && data->GetRasterCount() >= 1;
+  if (read) {
+    values.resize(std::size_t{width} * height);
+    read = data->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, static_cast<int>(width),
+                                            static_cast<int>(height), values.data(),
+                                            static_cast<int>(width), static_cast<int>(height),
+                                            GDT_Float32, 0, 0, nullptr) == CE_None;
+  }
+  GDALClose(GDALDataset::ToHandle(data));
+  if (!read || errors.failed()) {
+    problem = path + " : pas les " + std::to_string(width) + " x " + std::to_string(height) +
+              " cellules de la tuile";
+    return false;
+  }
+  return true;
+}
+
 std::string memoryFilePath(const std::string& name) {
   // A number of the process's own: two maps in memory at once never share a file.
   static std::atomic<std::uint64_t> made{0};

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "coverage/grid.h"
 
@@ -48,6 +49,12 @@ class GeoTiffWriter {
 // GDAL's reason, when it cannot be written.
 bool writeCloudOptimized(const std::string& source, const std::string& target,
                          std::string& problem);
+
+// The first band of the GeoTIFF at path, width x height floats row by
+// row into values; false, with the reason, for another size or a failed
+// read.
+bool readGeoTiffBand(const std::string& path, std::uint32_t width, std::uint32_t height,
+                     std::vector<float>& values, std::string& problem);
 
 // GDAL's files in memory, for a GeoTIFF written without a file: a path
 // under /vsimem/ of its own in the process, ending with name; the bytes
