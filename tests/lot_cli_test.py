@@ -2,7 +2,7 @@
 """couverture lot through the real program: a map prepared in tiles, its
 tiles computed, then assembled, gives carte --geotiff's floats bit for bit
 in the VRT and in the Cloud-Optimized GeoTIFF, carte's --png byte for
-byte, and carte's summary, on the
+byte, its --kml (named by the same path) and carte's summary, on the
 plane and over the ridge under ITM, with --portee and without; a tile
 killed mid-run leaves nothing in tuiles/ and executer then computes only
 the missing ones; an input changed since the plan is refused by name; the
@@ -52,8 +52,9 @@ class Lot:
 def same_as_carte(check, cv, folder, name, common, tile_km):
     """carte --geotiff and the lot of the same options, compared."""
     sites = folder.path("sites.txt")
+    kml = [] if "--visibilite" in common else ["--kml", folder.path(name + ".kml")]
     carte = run([cv, "carte", sites, *common, "-o", folder.path(name + ".svg"),
-                 "--geotiff", folder.path(name + ".tif"), "--png", folder.path(name + ".png")])
+                 "--geotiff", folder.path(name + ".tif"), "--png", folder.path(name + ".png"), *kml])
     check(carte.returncode == 0, f"{name}: carte: {carte.stderr.decode()}")
     lot = Lot(cv, folder)
     d = folder.path(name + "_lot")
@@ -65,11 +66,20 @@ def same_as_carte(check, cv, folder, name, common, tile_km):
     check(executed.returncode == 0 and
           f"Tuiles : {tiles}, {tiles} calculees, 0 deja faites" in executed.stdout.decode(),
           f"{name}: executer: {executed.stdout.decode()} {executed.stderr.decode()}")
+    lot_kml = ["--kml", folder.path(name + "_lot.kml")] if kml else []
     assembled = lot("assembler", d, "-o", folder.path(name + "_cog.tif"), "--png",
-                    folder.path(name + "_lot.png"))
+                    folder.path(name + "_lot.png"), *lot_kml)
     check(assembled.returncode == 0, f"{name}: assembler: {assembled.stderr.decode()}")
     check(assembled.returncode == 0 and open(folder.path(name + "_lot.png"), "rb").read() ==
           open(folder.path(name + ".png"), "rb").read(), f"{name}: the PNG is not carte's")
+    if kml and assembled.returncode == 0:
+        # The same document but for its pictures' names, and the same pictures.
+        mine = open(folder.path(name + "_lot.kml"), "rb").read().replace(b"_lot_", b"_")
+        check(mine == open(folder.path(name + ".kml"), "rb").read(), f"{name}: the KML is not carte's")
+        for picture in ("carte", "legende"):
+            check(open(folder.path(f"{name}_lot_{picture}.png"), "rb").read() ==
+                  open(folder.path(f"{name}_{picture}.png"), "rb").read(),
+                  f"{name}: the KML's {picture} is not carte's")
     check(assembled.stdout == carte.stdout,
           f"{name}: summaries differ:\n{assembled.stdout.decode()}\n{carte.stdout.decode()}")
     expected, _, transform = band(folder.path(name + ".tif"))

@@ -10,7 +10,10 @@
 #include "batch/tile_tally.h"
 #include "console/format.h"
 #include "coverage/classes.h"
+#include "outputs/aeqd_corners.h"
 #include "outputs/geotiff.h"
+#include "outputs/key_png.h"
+#include "outputs/kml.h"
 #include "outputs/png_raster.h"
 #include "platform/output_file.h"
 #include "session/map_session.h"
@@ -112,16 +115,17 @@ bool readBand(const std::string& folder, const LotPlan& plan, std::uint32_t r0,
   return true;
 }
 
-// carte's --png of the tiles' values: each cell's class, as the map's
-// rows give them, row by row through the same writer.
+// carte's --png of the tiles' values (or its KML's picture, transparent
+// below the threshold): each cell's class, as the map's rows give them,
+// row by row through the same writer.
 bool writePng(const std::string& folder, const LotPlan& plan, const MapOptions& options,
-              const std::string& png, std::ostream& err) {
+              const std::string& png, BelowThreshold below, std::ostream& err) {
   OutputFile file(png);
   std::string problem = file.reason();
   std::FILE* const out = file.opened() ? std::fopen(file.temporary().c_str(), "wb") : nullptr;
   bool written = out != nullptr;
   if (out) {
-    PngRaster raster(out, plan.width, plan.height);
+    PngRaster raster(out, plan.width, plan.height, below);
     std::vector<float> rows;
     std::vector<std::uint8_t> classes(plan.width);
     for (std::uint32_t r0 = 0; written && r0 < plan.height; r0 += plan.tileCells) {
@@ -146,13 +150,34 @@ bool writePng(const std::string& folder, const LotPlan& plan, const MapOptions& 
   return false;
 }
 
+// carte's --kml: the document, its picture of the cells and its key.
+bool writeKmlFiles(const std::string& folder, const LotPlan& plan, const MapOptions& options,
+                   const std::string& antennasPath, const std::string& kml, const Grid& grid,
+                   std::ostream& err) {
+  const KmlCompanions companions = kmlCompanions(kml);
+  if (!writePng(folder, plan, options, companions.map, BelowThreshold::Transparent, err))
+    return false;
+  std::string problem;
+  const std::optional<Frame> frame = Frame::centredOn({plan.latitude, plan.longitude}, problem);
+  const std::optional<std::array<LonLat, 4>> corners =
+      frame ? lonLatCorners(*frame, overlayCorners(grid)) : std::nullopt;
+  OutputFile key(companions.key), document(kml);
+  const bool keyDrawn = key.opened() && writeKeyPng(key.stream(), options.threshold);
+  if (corners && document.opened())
+    writeKml(document.stream(), {mapTitle(antennasPath, options), companions.map, companions.key,
+                                 *corners});
+  if (corners && keyDrawn && key.commit() && document.opened() && document.commit()) return true;
+  err << "couverture: " << kml << ": ecriture du KML impossible\n";
+  return false;
+}
+
 }  // namespace
 
 std::string vrtPath(const std::string& folder) { return folder + "/carte.vrt"; }
 
 int assembleLot(const std::string& folder, const LotPlan& plan, const MapOptions& options,
-                const std::string& cog, const std::string& png, std::ostream& out,
-                std::ostream& err) {
+                const std::string& cog, const std::string& png, const std::string& kml,
+                std::ostream& out, std::ostream& err) {
   const std::optional<TileTally> whole = tilesTally(folder, plan, err);
   if (!whole) return 1;
   std::string reason;
@@ -163,7 +188,9 @@ int assembleLot(const std::string& folder, const LotPlan& plan, const MapOptions
   }
   if (!writeVrt(folder, plan, err)) return 1;
   if (!cog.empty() && !writeCog(folder, cog, err)) return 1;
-  if (!png.empty() && !writePng(folder, plan, options, png, err)) return 1;
+  if (!png.empty() && !writePng(folder, plan, options, png, BelowThreshold::Drawn, err)) return 1;
+  if (!kml.empty() && !writeKmlFiles(folder, plan, options, plan.antennasPath, kml, *grid, err))
+    return 1;
   std::vector<SiteAntenna> antennas(plan.antennaCount);
   for (const std::size_t a : plan.off)
     if (a < antennas.size()) antennas[a].off = true;

@@ -15,10 +15,11 @@ namespace liaison {
 // options: carte's, read from the plan's words.  A tile missing or of
 // another plan is named with the command that resumes it, and nothing is
 // written (status 1).  cog: the Cloud-Optimized GeoTIFF's path, png
-// carte's --png of the tiles' values, each empty when not asked.
+// carte's --png of the tiles' values, kml carte's --kml (its title naming
+// ANTENNES by the plan's absolute path), each empty when not asked.
 int assembleLot(const std::string& folder, const LotPlan& plan, const MapOptions& options,
-                const std::string& cog, const std::string& png, std::ostream& out,
-                std::ostream& err);
+                const std::string& cog, const std::string& png, const std::string& kml,
+                std::ostream& out, std::ostream& err);
 
 // The folder's VRT.
 std::string vrtPath(const std::string& folder);

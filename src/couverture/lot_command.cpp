@@ -26,7 +26,7 @@ const char* const kLotHelp =
     "usage : couverture lot preparer ANTENNES [options de carte] --tuile KM -d DOSSIER\n"
     "        couverture lot tuile DOSSIER N\n"
     "        couverture lot executer DOSSIER [--fils N]\n"
-    "        couverture lot assembler DOSSIER [-o CARTE.tif] [--png F.png]\n"
+    "        couverture lot assembler DOSSIER [-o CARTE.tif] [--png F.png] [--kml F.kml]\n"
     "        couverture lot etat DOSSIER\n"
     "        couverture lot slurm DOSSIER [--partition P] [--simultanees N]\n"
     "                             [--sbatch 'OPTIONS'] [--ecrire]\n"
@@ -46,7 +46,8 @@ const char* const kLotHelp =
     "             des options, sinon tous les coeurs)\n"
     "  assembler  verifie chaque tuile, ecrit DOSSIER/carte.vrt (GDAL) sur les tuiles,\n"
     "             avec -o un GeoTIFF optimise pour le nuage (COG, avec apercus), avec\n"
-    "             --png l'image des cellules de carte --png, et le resume de carte ;\n"
+    "             --png l'image des cellules de carte --png, avec --kml le KML de\n"
+    "             carte --kml (et ses deux images), et le resume de carte ;\n"
     "             une tuile manquante est nommee avec la\n"
     "             commande qui la reprend, et rien n'est ecrit\n"
     "  etat       les tuiles faites, manquantes et en echec (avec leur message)\n"
@@ -217,7 +218,7 @@ int executer(const std::vector<std::string>& args) {
 
 int assembler(const std::vector<std::string>& args) {
   std::string problem;
-  const std::optional<Arguments> a = parse(args, {"-o", "--png"}, {}, problem);
+  const std::optional<Arguments> a = parse(args, {"-o", "--png", "--kml"}, {}, problem);
   if (!a) return usage(problem, kLotHelp);
   if (a->positional.size() != 1) return usage("lot assembler : DOSSIER attendu", kLotHelp);
   std::string folder;
@@ -226,7 +227,10 @@ int assembler(const std::vector<std::string>& args) {
   if (const std::optional<int> stop = readLot(a->positional[0], 1, folder, plan, options)) return *stop;
   const std::string cog = a->values.count("-o") ? a->values.at("-o") : std::string();
   const std::string png = a->values.count("--png") ? a->values.at("--png") : std::string();
-  return assembleLot(folder, *plan, options, cog, png, std::cout, std::cerr);
+  const std::string kml = a->values.count("--kml") ? a->values.at("--kml") : std::string();
+  if (!kml.empty() && options.visibility)
+    return usage("--visibilite et --kml : la cle du KML est celle des puissances", kLotHelp);
+  return assembleLot(folder, *plan, options, cog, png, kml, std::cout, std::cerr);
 }
 
 // This program's absolute path, for the tasks to run.

@@ -120,6 +120,9 @@ class MapSession {
   UndefinedPaths undefined_;
 };
 
+// A map's title, as its SVG and KML show it.
+std::string mapTitle(const std::string& antennasPath, const MapOptions& options);
+
 // carte's summary of a map put together from parts: the tally and the
 // paths without a value by each antenna's index in ANTENNES; of antennas
 // only whether each is switched off is read; overGround, a map over a DEM.
