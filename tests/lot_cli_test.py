@@ -204,6 +204,8 @@ def check_changes(check, cv, folder):
         check(refused.returncode == 1 and said.encode() in refused.stderr,
               f"{said}: {refused.returncode} {refused.stderr.decode()}")
         check(not os.path.exists(os.path.join(d, "tuiles", "1.tif")), f"{said}: tile 1 written")
+        state = lot("etat", d).stdout.decode()
+        check(f"En echec : 1 1\n  tuile 1 : couverture: {d}: {said}" in state, f"{said}: etat: {state}")
         open(path, "wb").write(kept)
     calls = ((["tuile", d, "99"], 2, b"N de 0 a"), (["tuile", d, "-1"], 2, b"N de 0 a"),
              (["tuile", d, "../1"], 2, b"N de 0 a"), (["tuile", folder.path("rien"), "0"], 1, b"pas de plan"),

@@ -89,6 +89,13 @@ int checkInputs(const std::string& folder, const LotPlan& plan, const MapOptions
   return 0;
 }
 
+void writeTileFailure(const std::string& folder, std::size_t n, const std::string& message,
+                      std::ostream& err) {
+  std::error_code error;
+  std::filesystem::create_directories(tilesFolder(folder), error);
+  writeWhole(tilePath(folder, n, ".erreur"), message, err);
+}
+
 int computeTile(const std::string& folder, const LotPlan& plan, const MapOptions& options,
                 std::size_t n, std::ostream& out, std::ostream& err) {
   const std::string digest = planDigest(plan);

@@ -22,6 +22,10 @@ bool tileDone(const std::string& folder, std::size_t n, const std::string& diges
 int checkInputs(const std::string& folder, const LotPlan& plan, const MapOptions& options,
                 std::ostream& err);
 
+// A task of tile n that failed before its work: message in N.erreur.
+void writeTileFailure(const std::string& folder, std::size_t n, const std::string& message,
+                      std::ostream& err);
+
 // Tile n of the plan (below its tiles' count) with options (carte's, read
 // from the plan's words), unless it is done; the inputs already checked.
 // 0, or carte's status with the reasons on err and in N.erreur.

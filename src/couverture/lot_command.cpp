@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include "batch/lot_assembly.h"
 #include "batch/lot_plan.h"
@@ -193,7 +194,12 @@ int tuile(const std::vector<std::string>& args) {
                      " attendu (le plan a " + std::to_string(plan->tiles.size()) + " tuiles), " +
                      guillemets(args[1]) + " lu",
                  kLotHelp);
-  if (const int status = checkInputs(folder, *plan, options, std::cerr)) return status;
+  std::ostringstream refused;
+  if (const int status = checkInputs(folder, *plan, options, refused)) {
+    std::cerr << refused.str();
+    writeTileFailure(folder, *n, refused.str(), std::cerr);
+    return status;
+  }
   return computeTile(folder, *plan, options, *n, std::cout, std::cerr);
 }
 
