@@ -11,6 +11,7 @@ one-thread time over the run's.  Each figure one run (the cluster's runs
 are long); every assembled COG is checked against carte --geotiff.
 
 usage: lot_bench.py BUILD_FOLDER [TILE_KM] [--sans-slurm]"""
+import json
 import os
 import random
 import re
@@ -104,8 +105,8 @@ def main():
         prepare = [cv, "lot", "preparer", path, *common, "--tuile", str(tile)]
         lot = os.path.join(scratch, "lot")
         subprocess.run(prepare + ["-d", lot], capture_output=True, check=True)
-        count = len(os.listdir(os.path.join(lot))) and len(
-            __import__("json").load(open(os.path.join(lot, "lot.json")))["tuiles"])
+        with open(os.path.join(lot, "lot.json"), encoding="utf-8") as plan:
+            count = len(json.load(plan)["tuiles"])
         for threads in (1, cores):
             shutil.rmtree(os.path.join(lot, "tuiles"), ignore_errors=True)
             seconds = timed([cv, "lot", "executer", lot, "--fils", str(threads)])
@@ -130,8 +131,8 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
     print(f"{3 * MASTS} antennas on data/relief.tif, ITM, --portee {REACH}, "
           f"{round(24 / STEP)} x {round(34 / STEP)} cells, {count} tiles of {tile} km:")
-    print(f"| run | time | speed-up | overhead | per tile |")
-    print(f"|---|---|---|---|---|")
+    print("| run | time | speed-up | overhead | per tile |")
+    print("|---|---|---|---|---|")
     for name, seconds, cpus in rows:
         # The core-seconds beyond carte's on one thread (cores busy at
         # once, bounded by the tiles), over that time and per tile.
