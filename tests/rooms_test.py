@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """couverture's rooms use each other downward only: a file of a room
 includes the headers of its own room and of the rooms below it, never of
-one above (sites, coverage, outputs, ground, the map session, the server,
+one above (sites, coverage, outputs, ground, the map session, the lots, the server,
 then the command line), and the folders under them (terrain, itm, link,
 ...) include none of them.  The command line is no library: no file
 outside src/couverture/, in the sources, the tests or the benchmarks,
@@ -14,7 +14,7 @@ import sys
 
 from cli_support import Checks
 
-ROOMS = ("sites", "coverage", "outputs", "ground", "session", "serve", "couverture")
+ROOMS = ("sites", "coverage", "outputs", "ground", "session", "batch", "serve", "couverture")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(\w+)/', re.M)
 SOURCES = (".h", ".cpp", ".inc")
 

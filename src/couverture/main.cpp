@@ -8,6 +8,7 @@
 #include "couverture/carte_command.h"
 #include "couverture/command_options.h"
 #include "couverture/itm_command.h"
+#include "couverture/lot_command.h"
 #include "couverture/points_command.h"
 #include "couverture/profil.h"
 #include "couverture/serve_command.h"
@@ -27,6 +28,7 @@ const char* const kHelp =
     "  profil ANTENNES -o P.svg      le profil d'un trajet sur le terrain d'un MNT\n"
     "  serve ANTENNES                la page de planification, servie sur 127.0.0.1\n"
     "  itm --pfl PROFIL ...          l'affaiblissement du modele ITM sur un profil de terrain\n"
+    "  lot preparer ANTENNES ...     la carte en tuiles, ici ou sur un ordonnanceur (Slurm)\n"
     "\n"
     "ANTENNES : une antenne par ligne, les dix reponses que liaison demande, dans son\n"
     "ordre : x y z azimut tilt frequence puissance perte fichier numero. Le fichier de\n"
@@ -46,6 +48,7 @@ int run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "profil")
     return wantsHelp(args) ? (std::cout << profileHelp(), 0) : profilCommand(args, std::cout, std::cerr);
   if (command == "itm") return itmCommand(args);
+  if (command == "lot") return wantsHelp(args) ? (writeLotHelp(), 0) : lotCommand(args);
   // Not in the help: the models and their ranges, that the documentation's test reads.
   if (command == "--modeles") return std::cout << modelListing(), 0;
   return usage("commande inconnue : " + command, kHelp);

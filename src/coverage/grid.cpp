@@ -39,7 +39,7 @@ Zone defaultZone(const std::vector<SiteAntenna>& antennas) {
 }
 
 float Grid::y(std::uint32_t row) const {
-  return static_cast<float>(zone.yMax - (row + 0.5) * step);
+  return static_cast<float>(top - (std::uint64_t{rowOffset} + row + 0.5) * step);
 }
 
 std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason) {
@@ -66,6 +66,7 @@ std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason)
   }
   Grid grid;
   grid.zone = zone;
+  grid.top = zone.yMax;
   grid.step = step;
   grid.width = static_cast<std::uint32_t>(width);
   grid.height = static_cast<std::uint32_t>(height);
@@ -73,6 +74,23 @@ std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason)
   for (std::uint32_t i = 0; i < grid.width; ++i)
     grid.x[i] = static_cast<float>(zone.xMin + (i + 0.5) * step);
   return grid;
+}
+
+Grid gridWindow(const Grid& grid, std::uint32_t r0, std::uint32_t r1, std::uint32_t c0,
+                std::uint32_t c1) {
+  Grid window;
+  window.step = grid.step;
+  window.width = c1 - c0;
+  window.height = r1 - r0;
+  window.x.assign(grid.x.begin() + c0, grid.x.begin() + c1);
+  window.top = grid.top;
+  window.rowOffset = grid.rowOffset + r0;
+  const double westOf = grid.zone.xMin;
+  const double rowsAbove = static_cast<double>(window.rowOffset);
+  window.zone = Zone{westOf + c0 * grid.step, westOf + c1 * grid.step,
+                     grid.top - (rowsAbove + window.height) * grid.step,
+                     grid.top - rowsAbove * grid.step};
+  return window;
 }
 
 Cell bestServer(const Cell* own, std::size_t count, bool visibility, bool& servedWithout) {

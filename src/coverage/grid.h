@@ -32,6 +32,10 @@ struct Grid {
   std::uint32_t height = 0;   // rows, row 0 at the top
   std::vector<float> x;       // centres of the columns, as stored
   float y(std::uint32_t row) const;  // centre of a row, as stored
+  // A window's rows are those of the grid it was cut from: row r is that
+  // grid's row rowOffset + r, its centre counted from that grid's top.
+  double top = 0;             // km, the top edge of the grid cut from
+  std::uint32_t rowOffset = 0;
 };
 
 // W = ceil((xMax - xMin) / step) columns and H = ceil((yMax - yMin) / step)
@@ -39,6 +43,12 @@ struct Grid {
 // a step that is not a positive number, more than kMostCells cells or more
 // than kMostColumns columns.
 std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason);
+
+// Rows [r0, r1) x columns [c0, c1) of grid, the same cells to the bit:
+// its x the slice of grid's, its y(r) grid's y(r0 + r), its zone that of
+// the window's cells; 0 <= r0 < r1 <= height and 0 <= c0 < c1 <= width.
+Grid gridWindow(const Grid& grid, std::uint32_t r0, std::uint32_t r1, std::uint32_t c0,
+                std::uint32_t c1);
 
 // The mobile every cell holds but for its x and y.
 struct CellMobile {

@@ -32,6 +32,8 @@ const GroundTable kTable = {
        double longitude) { new (at) GeoTiffWriter(path, grid, latitude, longitude); },
     &GeoTiffWriter::writeRow,
     &GeoTiffWriter::finish,
+    &writeCloudOptimized,
+    &readGeoTiffBand,
     &writeHillshadePng,
     &writeKeyPng,
     &memoryFilePath,

@@ -110,6 +110,16 @@ void GeoTiffWriter::writeRow(const float* powers) {
 
 bool GeoTiffWriter::finish() { return (this->*groundTable().geoTiffFinish)(); }
 
+bool writeCloudOptimized(const std::string& source, const std::string& target,
+                         std::string& problem) {
+  return groundTable().writeCloudOptimized(source, target, problem);
+}
+
+bool readGeoTiffBand(const std::string& path, std::uint32_t width, std::uint32_t height,
+                     std::vector<float>& values, std::string& problem) {
+  return groundTable().readGeoTiffBand(path, width, height, values, problem);
+}
+
 bool writeHillshadePng(const TerrainRegion& region, const Grid& grid, std::FILE* out,
                        std::string& problem) {
   return groundTable().writeHillshadePng(region, grid, out, problem);

@@ -47,6 +47,8 @@ struct GroundTable {
                         double latitude, double longitude);
   decltype(&GeoTiffWriter::writeRow) geoTiffWriteRow;
   decltype(&GeoTiffWriter::finish) geoTiffFinish;
+  decltype(&liaison::writeCloudOptimized) writeCloudOptimized;
+  decltype(&liaison::readGeoTiffBand) readGeoTiffBand;
   decltype(&liaison::writeHillshadePng) writeHillshadePng;
   decltype(&liaison::writeKeyPng) writeKeyPng;
   // GDAL's files in memory, for a GeoTIFF written without a file.

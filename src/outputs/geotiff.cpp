@@ -7,6 +7,7 @@
 #include <cpl_vsi.h>
 #include <gdal_frmts.h>
 #include <gdal_priv.h>
+#include <gdal_utils.h>
 #include <ogr_spatialref.h>
 
 #include "terrain/frame.h"
@@ -99,6 +100,65 @@ void GeoTiffWriter::writeRow(const float* powers) {
 bool GeoTiffWriter::finish() {
   close();
   return !failed_ && rows_ == height_;
+}
+
+bool writeCloudOptimized(const std::string& source, const std::string& target,
+                         std::string& problem) {
+  const GdalErrors errors;
+  GDALRegister_GTiff();
+  GDALRegister_VRT();
+  GDALRegister_COG();
+  GDALDatasetH input = GDALOpen(source.c_str(), GA_ReadOnly);
+  if (!input) {
+    problem = "GDAL ne lit pas " + source;
+    return false;
+  }
+  // Lossless, so that the full resolution keeps the tiles' floats; the
+  // overviews averaged, as a viewer zoomed out would show the map, down to
+// one block of 256 cells a side.
+  const char* words[] = {"-of", "COG", "-co", "COMPRESS=DEFLATE", "-co", "PREDICTOR=YES",
+                         "-co", "OVERVIEWS=IGNORE_EXISTING", "-co", "RESAMPLING=AVERAGE",
+                         "-co", "BLOCKSIZE=256", "-co", "BIGTIFF=IF_SAFER", nullptr};
+  GDALTranslateOptions* options = GDALTranslateOptionsNew(const_cast<char**>(words), nullptr);
+  int usageError = 0;
+  GDALDatasetH output = options ? GDALTranslate(target.c_str(), input, options, &usageError) : nullptr;
+  GDALTranslateOptionsFree(options);
+  // GDAL writes the overviews and the file's layout on closing.
+  const bool written = output != nullptr;
+  if (output) GDALClose(output);
+  GDALClose(input);
+  if (!written || errors.failed()) {
+    problem = "GDAL n'ecrit pas le GeoTIFF optimise pour le nuage";
+    return false;
+  }
+  return true;
+}
+
+bool readGeoTiffBand(const std::string& path, std::uint32_t width, std::uint32_t height,
+                     std::vector<float>& values, std::string& problem) {
+  const GdalErrors errors;
+  GDALRegister_GTiff();
+  GDALDataset* data = GDALDataset::FromHandle(GDALOpen(path.c_str(), GA_ReadOnly));
+  if (!data) {
+    problem = "GDAL ne lit pas " + path;
+    return false;
+  }
+  bool read = data->GetRasterXSize() == static_cast<int>(width) &&
+              data->GetRasterYSize() == static_cast<int>(height) && data->GetRasterCount() >= 1;
+  if (read) {
+    values.resize(std::size_t{width} * height);
+    read = data->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, static_cast<int>(width),
+                                            static_cast<int>(height), values.data(),
+                                            static_cast<int>(width), static_cast<int>(height),
+                                            GDT_Float32, 0, 0, nullptr) == CE_None;
+  }
+  GDALClose(GDALDataset::ToHandle(data));
+  if (!read || errors.failed()) {
+    problem = path + " : pas les " + std::to_string(width) + " x " + std::to_string(height) +
+              " cellules de la tuile";
+    return false;
+  }
+  return true;
 }
 
 std::string memoryFilePath(const std::string& name) {

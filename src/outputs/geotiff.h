@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "coverage/grid.h"
 
@@ -41,6 +42,19 @@ class GeoTiffWriter {
   std::uint32_t rows_ = 0;       // written so far
   bool failed_ = false;
 };
+
+// A Cloud-Optimized GeoTIFF at target (GDAL's COG driver: tiles, deflate,
+// overviews) of the raster GDAL reads at source (a VRT over a lot's
+// tiles), its full-resolution band the source's floats; false, with
+// GDAL's reason, when it cannot be written.
+bool writeCloudOptimized(const std::string& source, const std::string& target,
+                         std::string& problem);
+
+// The first band of the GeoTIFF at path, width x height floats row by
+// row into values; false, with the reason, for another size or a failed
+// read.
+bool readGeoTiffBand(const std::string& path, std::uint32_t width, std::uint32_t height,
+                     std::vector<float>& values, std::string& problem);
 
 // GDAL's files in memory, for a GeoTIFF written without a file: a path
 // under /vsimem/ of its own in the process, ending with name; the bytes

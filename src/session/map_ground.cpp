@@ -18,12 +18,18 @@ namespace liaison {
 
 namespace {
 
-std::vector<NamedPoint> namedSites(const std::vector<SiteAntenna>& antennas) {
+// Every antenna's site, or those computed only (numbered as in ANTENNES).
+std::vector<NamedPoint> namedSites(const MapInputs& inputs) {
+  const std::vector<SiteAntenna>& antennas =
+      inputs.regionOfComputed ? inputs.computed() : inputs.antennas;
   std::vector<NamedPoint> named;
-  for (std::size_t a = 0; a < antennas.size(); ++a)
-    named.push_back({"le site de l'antenne " + std::to_string(a + 1),
+  for (std::size_t a = 0; a < antennas.size(); ++a) {
+    const std::size_t number =
+        inputs.regionOfComputed && inputs.someOff ? inputs.numbers[a] : a + 1;
+    named.push_back({"le site de l'antenne " + std::to_string(number),
                      {antennas[a].antenna.position.x, antennas[a].antenna.position.y},
                      &antennas[a].source});
+  }
   return named;
 }
 
@@ -124,9 +130,22 @@ bool sameRegion(const KeptMap& kept, const FrameBox& box, const std::vector<Name
 
 }  // namespace
 
+int cutZoneToGround(const MapOptions& options, MapInputs& inputs, std::ostream& err) {
+  if (!options.terrain.terrain() || options.zone) return 0;
+  std::string problem;
+  const std::optional<Dem> dem = Dem::open(options.terrain.dems, problem);
+  if (!dem) {
+    err << "couverture: " << problem << '\n';
+    return 1;
+  }
+  std::string unused;
+  const std::optional<CrsTransform> toDem = dem->transformFrom(*inputs.earth(), unused);
+  return toDem ? cutToGround(options, inputs, *dem, *toDem, err) : 0;
+}
+
 int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err, KeptMap* kept) {
   if (!options.terrain.earth()) return 0;
-  const std::vector<NamedPoint> named = namedSites(inputs.antennas);
+  const std::vector<NamedPoint> named = namedSites(inputs);
   if (!zoneWithinRange(named, inputs.grid->zone, err)) return kUsageStatus;
   if (!options.terrain.terrain()) return 0;
   std::optional<Dem> opened;
@@ -147,7 +166,7 @@ int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err, 
     if (std::optional<CrsTransform> made = dem.transformFrom(*inputs.earth(), unused))
       toDem = std::make_shared<const CrsTransform>(std::move(*made));
   }
-  if (!options.zone && toDem)
+  if (!options.zone && toDem && !inputs.regionOfComputed)
     if (const int status = cutToGround(options, inputs, dem, *toDem, err)) return status;
   // The cells' centres, the last row's and column's of which may pass the
   // zone by half a cell.

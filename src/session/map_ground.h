@@ -15,4 +15,9 @@ namespace liaison {
 // err, when it cannot be had.
 int readGround(const MapOptions& options, MapInputs& inputs, std::ostream& err, KeptMap* kept);
 
+// Without --zone over a DEM, the default zone cut to the DEM's extent
+// and the grid made again of it, as readGround cuts it, without reading
+// the region; a status other than 0, its reason on err.
+int cutZoneToGround(const MapOptions& options, MapInputs& inputs, std::ostream& err);
+
 }  // namespace liaison

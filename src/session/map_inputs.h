@@ -33,6 +33,9 @@ struct MapInputs {
   std::optional<CutZone> cut;     // the default zone cut to the ground
   Ground* ground = nullptr;       // loaded, or the given ground
   GroundMap groundMap;
+  // The ground's region under the antennas computed only (a window's),
+  // rather than every one in ANTENNES.
+  bool regionOfComputed = false;
   const Frame* earth() const {
     return sites ? sites->frame() : givenSites ? givenSites->frame() : nullptr;
   }

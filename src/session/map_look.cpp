@@ -25,9 +25,7 @@ MapText mapText(const std::string& antennasPath, const MapOptions& options,
   const Frame* const earth = inputs.earth();
   const Grid& grid = *inputs.grid;
   if (earth) text.earth = MapOnEarth{earth->origin(), lonLatCorners(*earth, overlayCorners(grid))};
-  text.title = (options.visibility ? "Visibilite : " : "Couverture : ") + antennasPath;
-  if (!defaultChoices(options.choices, options.terrainModel))
-    text.title += " (" + choicesText(options.choices, options.terrainModel) + ")";
+  text.title = mapTitle(antennasPath, options);
   const std::string step = format("%g", grid.step);
   text.subtitle = format("seuil %g dBm, mobile a z = %s km, gain %s dB, perte %s dB, pas %s km",
                          options.threshold, shortest(options.mobile.z).c_str(),
@@ -60,6 +58,13 @@ MapLook mapLook(const std::string& antennasPath, const MapOptions& options,
   look.columns = {"x", "y", "antenne", options.visibility ? "visibilite" : "puissance_dBm"};
   look.choices = choiceColumns(options.choices, look.columns, options.terrainModel);
   return look;
+}
+
+std::string mapTitle(const std::string& antennasPath, const MapOptions& options) {
+  std::string title = (options.visibility ? "Visibilite : " : "Couverture : ") + antennasPath;
+  if (!defaultChoices(options.choices, options.terrainModel))
+    title += " (" + choicesText(options.choices, options.terrainModel) + ")";
+  return title;
 }
 
 }  // namespace liaison

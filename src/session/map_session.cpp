@@ -199,6 +199,44 @@ int MapSession::read(const std::string& antennasPath, const MapOptions& options,
   return readGround(options, *inputs_, err, nullptr);
 }
 
+int MapSession::readGrid(const std::string& antennasPath, const MapOptions& options,
+                         std::ostream& err) {
+  path_ = antennasPath;
+  options_ = options;
+  *inputs_ = MapInputs{};
+  kept_ = nullptr;
+  if (!mobileHeightValid(options, err)) return kUsageStatus;
+  if (const int status = readSites(antennasPath, options, *inputs_, err)) return status;
+  if (noneOn(antennasPath, *inputs_, err)) return 1;
+  return cutZoneToGround(options, *inputs_, err);
+}
+
+int MapSession::readWindow(const std::string& antennasPath, const MapOptions& options,
+                           const Grid& whole, const MapWindow& window, std::ostream& err) {
+  path_ = antennasPath;
+  options_ = options;
+  *inputs_ = MapInputs{};
+  kept_ = nullptr;
+  if (!mobileHeightValid(options, err)) return kUsageStatus;
+  MapInputs& inputs = *inputs_;
+  if (const int status = readSites(antennasPath, options, inputs, err)) return status;
+  // The antennas beyond the window's reach as switched off: the others
+  // keep their numbers, the tally counts them by those.
+  std::vector<bool> near(inputs.antennas.size(), false);
+  for (const std::size_t a : window.antennas)
+    if (a < near.size()) near[a] = true;
+  for (std::size_t a = 0; a < near.size(); ++a)
+    if (!near[a]) inputs.antennas[a].off = true;
+  inputs.setWorking();
+  if (inputs.working.empty() && inputs.someOff) {
+    err << "couverture: " << antennasPath << ": aucune antenne de la tuile\n";
+    return 1;
+  }
+  inputs.grid = gridWindow(whole, window.r0, window.r1, window.c0, window.c1);
+  inputs.regionOfComputed = true;
+  return readGround(options, inputs, err, nullptr);
+}
+
 int MapSession::reuse(const std::string& antennasPath, const std::vector<SiteAntenna>& antennas,
                       const SiteFrame* sites, const MapOptions& options, std::uint32_t coarser,
                       KeptMap* kept, std::ostream& err) {
@@ -235,6 +273,7 @@ int MapSession::draw(MapDestination& onto, bool files, const std::atomic<bool>* 
   }
   if (!onto.commit(err)) return 1;
   tally_ = result->tally;
+  undefined_ = result->undefined;
   if (kept_) kept_->grid = *inputs.grid;
   writeMapSummary(out, options_, inputs, *result);
   return 0;
@@ -247,6 +286,10 @@ std::optional<SiteFrame> MapSession::takeSites() { return std::move(inputs_->sit
 std::optional<Ground> MapSession::takeGround() { return std::move(inputs_->loaded); }
 
 const std::optional<CutZone>& MapSession::cut() const { return inputs_->cut; }
+
+const Frame* MapSession::earth() const { return inputs_->earth(); }
+
+const std::optional<Grid>& MapSession::grid() const { return inputs_->grid; }
 
 int drawMap(const std::string& antennasPath, const MapOptions& options, std::ostream& out,
             std::ostream& err) {

@@ -48,6 +48,14 @@ struct CutZone {
 class MapDestination;
 struct MapInputs;
 
+// A window of the grid of a map (its rows [r0, r1) and columns [c0, c1))
+// and the antennas that reach it, by index in ANTENNES from 0, ascending,
+// those switched on only: the others compute nothing there.
+struct MapWindow {
+  std::uint32_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+  std::vector<std::size_t> antennas;
+};
+
 class MapSession {
  public:
   MapSession();
@@ -62,6 +70,17 @@ class MapSession {
   // one switched off (refuseNoneOn false).
   int read(const std::string& antennasPath, const MapOptions& options, std::ostream& err,
            bool refuseNoneOn = true);
+
+  // carte's reading of the grid alone, without the ground's region (the
+  // default zone cut to the DEM read from its extent); 0, or carte's
+  // status with its reason on err.
+  int readGrid(const std::string& antennasPath, const MapOptions& options, std::ostream& err);
+
+  // carte's reading for a window of whole, the grid the options give: the
+  // window's antennas computed, the ground's region under them and the
+  // window's cells only; its cells, once drawn, are those of whole there.
+  int readWindow(const std::string& antennasPath, const MapOptions& options, const Grid& whole,
+                 const MapWindow& window, std::ostream& err);
 
   // The same of antennas already read (ANTENNES still named in the
   // title), in the frame of sites, at coarser times the options' step,
@@ -83,8 +102,14 @@ class MapSession {
   std::optional<SiteFrame> takeSites();
   std::optional<Ground> takeGround();
   const std::optional<CutZone>& cut() const;
-  // The last run's counts.
+  // The frame on the earth, when the options tie it to the earth.
+  const Frame* earth() const;
+  // The grid read (by read, readGrid or readWindow); none before.
+  const std::optional<Grid>& grid() const;
+  // The last run's counts; its paths without a value by antenna, in the
+  // order of the antennas it computed.
   const MapTally& tally() const { return tally_; }
+  const UndefinedPaths& undefined() const { return undefined_; }
 
  private:
   std::string path_;
@@ -92,7 +117,18 @@ class MapSession {
   std::unique_ptr<MapInputs> inputs_;
   KeptMap* kept_ = nullptr;
   MapTally tally_;
+  UndefinedPaths undefined_;
 };
+
+// A map's title, as its SVG and KML show it.
+std::string mapTitle(const std::string& antennasPath, const MapOptions& options);
+
+// carte's summary of a map put together from parts: the tally and the
+// paths without a value by each antenna's index in ANTENNES; of antennas
+// only whether each is switched off is read; overGround, a map over a DEM.
+void writeSummaryOf(std::ostream& out, const MapOptions& options, const Grid& grid,
+                    bool overGround, const std::vector<SiteAntenna>& antennas,
+                    const MapTally& tally, const UndefinedPaths& paths);
 
 // carte: read, run, write.  Status 0; 1 for an input that cannot be read
 // or an output that cannot be written (nothing is then written), a site

@@ -115,6 +115,20 @@ GroundSummary groundSummary(const MapOptions& options, const MapInputs& inputs,
 
 }  // namespace
 
+void writeSummaryOf(std::ostream& out, const MapOptions& options, const Grid& grid,
+                    bool overGround, const std::vector<SiteAntenna>& antennas,
+                    const MapTally& tally, const UndefinedPaths& paths) {
+  GroundSummary ground;
+  ground.shown = overGround;
+  ground.visibility = options.visibility;
+  if (overGround && options.terrainModel == TerrainModel::Itm) {
+    ground.model = terrainModelName(options.terrainModel);
+    ground.parameters = itmSummary(options.itm);
+  }
+  if (overGround) ground.paths = &paths;
+  writeSummary(out, grid, tally, options, ground, antennas);
+}
+
 void writeMapSummary(std::ostream& out, const MapOptions& options, const MapInputs& inputs,
                      const MapResult& result) {
   writeSummary(out, *inputs.grid, result.tally, options, groundSummary(options, inputs, result), inputs.antennas);
