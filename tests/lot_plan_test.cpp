@@ -111,6 +111,8 @@ TEST(LotPlan, ReadBackFromItsFile) {
   plan.tiles = {{0, 20, 0, 20, {0, 2}}, {0, 20, 20, 40, {1}}};
   plan.antennaCount = 3;
   plan.off = {2};
+  // Floats that a double's shortest digits would not give back as floats.
+  plan.positions = {{0.1f, -2.3f}, {1.0f / 3, 7}, {0, 0}};
   plan.overGround = true;
   plan.latitude = 45.5;
   plan.longitude = 5.45;
@@ -122,10 +124,11 @@ TEST(LotPlan, ReadBackFromItsFile) {
   EXPECT_EQ(planText(*read), planText(plan));
   EXPECT_EQ(planDigest(*read), planDigest(plan));
   EXPECT_EQ(read->zone.xMax, 4.3000000000000007);
+  EXPECT_EQ(read->positions, plan.positions);
   // A tile beyond the grid is no plan.
-  std::string text = planText(plan);
-  text.replace(text.find("40"), 2, "99");
-  std::ofstream(dir / "lot.json") << text;
+  LotPlan beyond = plan;
+  beyond.tiles[1].c1 = 99;
+  std::ofstream(dir / "lot.json") << planText(beyond);
   EXPECT_FALSE(readPlan(dir.path().string(), problem));
   EXPECT_NE(problem.find("plan illisible"), std::string::npos) << problem;
 }

@@ -10,6 +10,7 @@
 #include "batch/tile_tally.h"
 #include "console/format.h"
 #include "coverage/classes.h"
+#include "coverage/reach_index.h"
 #include "outputs/aeqd_corners.h"
 #include "outputs/geotiff.h"
 #include "outputs/key_png.h"
@@ -115,17 +116,34 @@ bool readBand(const std::string& folder, const LotPlan& plan, std::uint32_t r0,
   return true;
 }
 
+// With a reach, the antennas switched on at their places, for an index
+// that tells the cells beyond reach (NaN in the tiles, as the undefined
+// ones) as the run told them; nothing without a reach.
+std::optional<ReachIndex> reachOf(const LotPlan& plan, const MapOptions& options,
+                                  const Grid& grid) {
+  if (!(options.reach > 0)) return std::nullopt;
+  std::vector<SiteAntenna> on;
+  for (std::size_t a = 0; a < plan.positions.size(); ++a) {
+    if (std::find(plan.off.begin(), plan.off.end(), a) != plan.off.end()) continue;
+    on.emplace_back();
+    on.back().antenna.position = Vector3(plan.positions[a].first, plan.positions[a].second, 0);
+  }
+  return ReachIndex(on, options.reach, grid);
+}
+
 // carte's --png of the tiles' values (or its KML's picture, transparent
 // below the threshold): each cell's class, as the map's rows give them,
 // row by row through the same writer.
 bool writePng(const std::string& folder, const LotPlan& plan, const MapOptions& options,
-              const std::string& png, BelowThreshold below, std::ostream& err) {
+              const Grid& grid, const std::string& png, BelowThreshold below, std::ostream& err) {
   OutputFile file(png);
   std::string problem = file.reason();
   std::FILE* const out = file.opened() ? std::fopen(file.temporary().c_str(), "wb") : nullptr;
   bool written = out != nullptr;
   if (out) {
-    PngRaster raster(out, plan.width, plan.height, below);
+    PngRaster raster(out, plan.width, plan.height, below, options.reach > 0);
+    const std::optional<ReachIndex> reach = reachOf(plan, options, grid);
+    std::vector<std::uint32_t> reaching;
     std::vector<float> rows;
     std::vector<std::uint8_t> classes(plan.width);
     for (std::uint32_t r0 = 0; written && r0 < plan.height; r0 += plan.tileCells) {
@@ -135,8 +153,11 @@ bool writePng(const std::string& folder, const LotPlan& plan, const MapOptions& 
       for (std::uint32_t r = 0; written && r < h; ++r) {
         for (std::uint32_t i = 0; i < plan.width; ++i) {
           const float value = rows[std::size_t{r} * plan.width + i];
+          if (reach && !(value == value)) reach->reaching(grid.x[i], grid.y(r0 + r), reaching);
           classes[i] = static_cast<std::uint8_t>(
-              cellClass(value, value == value, options.threshold, options.visibility));
+              reach && !(value == value) && reaching.empty()
+                  ? kBeyondReachClass
+                  : cellClass(value, value == value, options.threshold, options.visibility));
         }
         raster.writeRow(classes.data());
       }
@@ -155,14 +176,14 @@ bool writeKmlFiles(const std::string& folder, const LotPlan& plan, const MapOpti
                    const std::string& antennasPath, const std::string& kml, const Grid& grid,
                    std::ostream& err) {
   const KmlCompanions companions = kmlCompanions(kml);
-  if (!writePng(folder, plan, options, companions.map, BelowThreshold::Transparent, err))
+  if (!writePng(folder, plan, options, grid, companions.map, BelowThreshold::Transparent, err))
     return false;
   std::string problem;
   const std::optional<Frame> frame = Frame::centredOn({plan.latitude, plan.longitude}, problem);
   const std::optional<std::array<LonLat, 4>> corners =
       frame ? lonLatCorners(*frame, overlayCorners(grid)) : std::nullopt;
   OutputFile key(companions.key), document(kml);
-  const bool keyDrawn = key.opened() && writeKeyPng(key.stream(), options.threshold);
+  const bool keyDrawn = key.opened() && writeKeyPng(key.stream(), options.threshold, options.reach > 0);
   if (corners && document.opened())
     writeKml(document.stream(), {mapTitle(antennasPath, options), companions.map, companions.key,
                                  *corners});
@@ -188,7 +209,8 @@ int assembleLot(const std::string& folder, const LotPlan& plan, const MapOptions
   }
   if (!writeVrt(folder, plan, err)) return 1;
   if (!cog.empty() && !writeCog(folder, cog, err)) return 1;
-  if (!png.empty() && !writePng(folder, plan, options, png, BelowThreshold::Drawn, err)) return 1;
+  if (!png.empty() && !writePng(folder, plan, options, *grid, png, BelowThreshold::Drawn, err))
+    return 1;
   if (!kml.empty() && !writeKmlFiles(folder, plan, options, plan.antennasPath, kml, *grid, err))
     return 1;
   std::vector<SiteAntenna> antennas(plan.antennaCount);

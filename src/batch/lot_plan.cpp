@@ -126,6 +126,7 @@ json planJson(const LotPlan& plan) {
           {"cote_tuile", plan.tileCells},
           {"nombre_antennes", plan.antennaCount},
           {"eteintes", plan.off},
+          {"positions", plan.positions},
           {"sur_le_terrain", plan.overGround},
           {"origine", {plan.latitude, plan.longitude}},
           {"empreintes",
@@ -152,6 +153,9 @@ LotPlan planFrom(const json& j) {
   plan.tileCells = j.at("cote_tuile").get<std::uint32_t>();
   plan.antennaCount = j.at("nombre_antennes").get<std::size_t>();
   plan.off = j.at("eteintes").get<std::vector<std::size_t>>();
+  plan.positions = j.at("positions").get<std::vector<std::pair<float, float>>>();
+  if (plan.positions.size() != plan.antennaCount)
+    throw std::runtime_error("une position par antenne attendue");
   plan.overGround = j.at("sur_le_terrain").get<bool>();
   const std::vector<double> origin = j.at("origine").get<std::vector<double>>();
   if (origin.size() != 2) throw std::runtime_error("origine de 2 nombres attendue");

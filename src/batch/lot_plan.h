@@ -35,6 +35,9 @@ struct LotPlan {
   std::vector<MapWindow> tiles;
   std::size_t antennaCount = 0;     // in ANTENNES
   std::vector<std::size_t> off;     // switched off in ANTENNES, from 0
+  // Each antenna's x and y in the frame, as stored (km): with a reach,
+  // the assembly tells an undefined cell from one beyond reach by them.
+  std::vector<std::pair<float, float>> positions;
   bool overGround = false;          // over a DEM
   double latitude = 0, longitude = 0;  // the frame's origin, degrees
   LotDigests digests;

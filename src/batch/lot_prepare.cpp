@@ -39,8 +39,10 @@ LotPlan planOf(const std::string& antennasPath, const MapOptions& options,
   const std::vector<SiteAntenna>& antennas = session.antennas();
   plan.tiles = lotTiles(grid, side, antennas, options.reach);
   plan.antennaCount = antennas.size();
-  for (std::size_t a = 0; a < antennas.size(); ++a)
+  for (std::size_t a = 0; a < antennas.size(); ++a) {
     if (antennas[a].off) plan.off.push_back(a);
+    plan.positions.emplace_back(antennas[a].antenna.position.x, antennas[a].antenna.position.y);
+  }
   plan.overGround = options.terrain.terrain();
   if (const Frame* earth = session.earth()) {
     plan.latitude = earth->origin().latitude;
