@@ -13,13 +13,15 @@ are long); every assembled COG is checked against carte --geotiff.
 usage: lot_bench.py BUILD_FOLDER [TILE_KM] [--sans-slurm]"""
 import json
 import os
-import random
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+# A mast's three sectors a line each, as the reach benchmark places them.
+from reach_bench import sites
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RELIEF_ZONE = (-6, 18, -24, 10)
@@ -29,17 +31,6 @@ REACH = 5
 MASTS = 30
 # The bound on waiting for one submission's assembly, in seconds.
 JOB_WAIT = 1800
-
-
-def sites(masts, seed=29, box=RELIEF_ZONE):
-    spread = random.Random(seed)
-    lines = []
-    for _ in range(masts):
-        x, y = spread.uniform(box[0], box[1]), spread.uniform(box[2], box[3])
-        first = spread.uniform(0, 120)
-        for k in range(3):
-            lines.append(f"{x:.3f} {y:.3f} 0.03 {first + 120 * k:.1f} -2 900 20 3 exemple 1\n")
-    return "".join(lines)
 
 
 def timed(command, env=None):
@@ -93,7 +84,7 @@ def main():
     try:
         shutil.copy(os.path.join(SOURCE, "data", "exemple.txt"), scratch)
         path = os.path.join(scratch, "sites.txt")
-        open(path, "w").write(sites(MASTS))
+        open(path, "w").write(sites(MASTS, box=RELIEF_ZONE))
         common = ["--origine", RELIEF_ORIGIN, "--terrain", os.path.join(SOURCE, "data", "relief.tif"),
                   "--modele", "itm", "--zone", ",".join(str(v) for v in RELIEF_ZONE), "--pas",
                   str(STEP), "--z", "0.0015", "--portee", str(REACH)]

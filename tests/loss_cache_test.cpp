@@ -133,11 +133,6 @@ Raster whole(const MapRequest& request, LossCache* cache) {
   return made;
 }
 
-bool sameCell(const Cell& a, const Cell& b) {
-  return std::memcmp(&a.power, &b.power, sizeof a.power) == 0 && a.antenna == b.antenna &&
-         a.undefined == b.undefined;
-}
-
 void expectSameCounts(const UndefinedPaths& a, const UndefinedPaths& b) {
   EXPECT_EQ(a.servedWithout(), b.servedWithout());
   EXPECT_EQ(a.all().total(), b.all().total());

@@ -137,12 +137,6 @@ MapResult computeRaster(const MapRequest& request, Raster& raster, const MapCont
   }, control);
 }
 
-// Bit for bit: the power's bits, the antenna and the reason.
-bool sameCell(const Cell& a, const Cell& b) {
-  return std::memcmp(&a.power, &b.power, sizeof a.power) == 0 && a.antenna == b.antenna &&
-         a.undefined == b.undefined;
-}
-
 std::vector<std::vector<std::string>> csvRecords(const std::string& text) {
   std::vector<std::vector<std::string>> records;
   std::size_t at = text.find("\r\n") + 2;  // past the header

@@ -2,6 +2,7 @@
 // a site file: for the tests that run maps without the command line.
 #pragma once
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,6 +17,20 @@
 #include "sites/site_frame.h"
 
 namespace liaison {
+
+// Whether two cells are the same, their powers to the bit (NaN included).
+inline bool sameCell(const Cell& a, const Cell& b) {
+  return std::memcmp(&a.power, &b.power, sizeof a.power) == 0 && a.antenna == b.antenna &&
+         a.undefined == b.undefined;
+}
+
+// A text's lines, each with its line feed.
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end + 1 - at));
+  return lines;
+}
 
 // The site file beside its pattern file, in the test's folder.
 inline std::string writeSites(const ScratchFolder& dir, const std::string& name,

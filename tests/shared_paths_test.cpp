@@ -131,18 +131,6 @@ MapCells mapOf(const MapCase& c, const std::string& lines) {
   return map;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-    lines.push_back(text.substr(at, end + 1 - at));
-  return lines;
-}
-
-bool sameCell(const Cell& a, const Cell& b) {
-  return std::memcmp(&a.power, &b.power, sizeof a.power) == 0 && a.antenna == b.antenna &&
-         a.undefined == b.undefined;
-}
-
 TEST(SharedPathsMap, EachSectorKeepsTheCellsOfItsMapAlone) {
   const std::vector<std::string> lines = linesOf(kSites);
   for (const MapCase& c : kMapCases) {
