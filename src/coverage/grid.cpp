@@ -39,7 +39,10 @@ Zone defaultZone(const std::vector<SiteAntenna>& antennas) {
 }
 
 float Grid::y(std::uint32_t row) const {
-  return static_cast<float>(top - (std::uint64_t{rowOffset} + row + 0.5) * step);
+  // The whole grid's row, exact in a double (below 2^53), then as the
+  // whole grid's y(row) works it.
+  const auto whole = static_cast<double>(std::uint64_t{rowOffset} + row);
+  return static_cast<float>(top - (whole + 0.5) * step);
 }
 
 std::optional<Grid> makeGrid(const Zone& zone, double step, std::string& reason) {
