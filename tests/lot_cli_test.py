@@ -152,7 +152,7 @@ def check_killed(check, cv, ridge, folder):
     check(sorted(os.listdir(tiles)) == before,
           f"killed: tuiles/ holds {sorted(os.listdir(tiles))}, {before} before")
     state = lot("etat", d)
-    check(state.stdout.decode() == "Tuiles : 4\nFaites : 1 3\nManquantes : 3 0 1 2\nEn echec : 0\n",
+    check(state.stdout.decode() == "Tuiles : 4\nFaites : 1 (3)\nManquantes : 3 (0-2)\nEn echec : 0\n",
           f"etat: {state.stdout.decode()}")
     executed = lot("executer", d, "--fils", "4")
     check(executed.returncode == 0 and executed.stdout == b"Tuiles : 4, 3 calculees, 1 deja faites\n",
@@ -205,7 +205,7 @@ def check_changes(check, cv, folder):
               f"{said}: {refused.returncode} {refused.stderr.decode()}")
         check(not os.path.exists(os.path.join(d, "tuiles", "1.tif")), f"{said}: tile 1 written")
         state = lot("etat", d).stdout.decode()
-        check(f"En echec : 1 1\n  tuile 1 : couverture: {d}: {said}" in state, f"{said}: etat: {state}")
+        check(f"En echec : 1 (1)\n  tuile 1 : couverture: {d}: {said}" in state, f"{said}: etat: {state}")
         open(path, "wb").write(kept)
     calls = ((["tuile", d, "99"], 2, b"N de 0 a"), (["tuile", d, "-1"], 2, b"N de 0 a"),
              (["tuile", d, "../1"], 2, b"N de 0 a"), (["tuile", folder.path("rien"), "0"], 1, b"pas de plan"),

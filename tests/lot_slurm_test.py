@@ -138,7 +138,7 @@ def lot_on_cluster(cv, ridge, scratch, environment):
     for n in REMOVED[:-1]:
         check(wait_final_state(f"{array}_{n}", environment) == "COMPLETED", f"task {n} did not complete")
     etat = run([cv, "lot", "etat", folder], environment)
-    check(f"Manquantes : 1 {REMOVED[-1]}\n" in etat.stdout, f"etat: {etat.stdout}")
+    check(f"Manquantes : 1 ({REMOVED[-1]})\n" in etat.stdout, f"etat: {etat.stdout}")
     (array, count), joined = submitted(cv, folder, environment, "--sbatch", "--time=10")
     check(count == 1, f"third submission: {count} tasks")
     state = wait_final_state(joined, environment)

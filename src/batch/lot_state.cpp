@@ -11,10 +11,18 @@ namespace liaison {
 
 namespace {
 
+// The count, then the tiles in brackets as runs ("0-11 14 20-22"), so
+// that a lot of thousands of tiles stays a short line.
 void writeNumbers(std::ostream& out, const char* what, const std::vector<std::size_t>& tiles) {
   out << what << " : " << tiles.size();
-  for (const std::size_t n : tiles) out << ' ' << n;
-  out << '\n';
+  for (std::size_t i = 0; i < tiles.size();) {
+    std::size_t last = i;
+    while (last + 1 < tiles.size() && tiles[last + 1] == tiles[last] + 1) ++last;
+    out << (i == 0 ? " (" : " ") << tiles[i];
+    if (last > i) out << '-' << tiles[last];
+    i = last + 1;
+  }
+  out << (tiles.empty() ? "" : ")") << '\n';
 }
 
 }  // namespace
