@@ -8,6 +8,7 @@
 
 #include "batch/lot_tile.h"
 #include "batch/tile_tally.h"
+#include "batch/whole_file.h"
 #include "console/format.h"
 #include "coverage/classes.h"
 #include "coverage/reach_index.h"
@@ -77,14 +78,6 @@ std::optional<TileTally> tilesTally(const std::string& folder, const LotPlan& pl
     return std::nullopt;
   }
   return whole;
-}
-
-bool writeVrt(const std::string& folder, const LotPlan& plan, std::ostream& err) {
-  OutputFile file(vrtPath(folder));
-  if (file.opened()) file.stream() << vrtText(plan);
-  if (file.opened() && file.commit()) return true;
-  err << "couverture: " << vrtPath(folder) << ": ecriture impossible : " << file.reason() << '\n';
-  return false;
 }
 
 // GDAL writes the output's temporary itself, which then takes its name.
@@ -207,7 +200,7 @@ int assembleLot(const std::string& folder, const LotPlan& plan, const MapOptions
     err << "couverture: " << reason << '\n';
     return 1;
   }
-  if (!writeVrt(folder, plan, err)) return 1;
+  if (!writeWholeFile(vrtPath(folder), vrtText(plan), err)) return 1;
   if (!cog.empty() && !writeCog(folder, cog, err)) return 1;
   if (!png.empty() && !writePng(folder, plan, options, *grid, png, BelowThreshold::Drawn, err))
     return 1;

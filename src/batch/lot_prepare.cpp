@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "batch/lot_plan.h"
-#include "platform/output_file.h"
+#include "batch/whole_file.h"
 #include "session/map_session.h"
 
 namespace liaison {
@@ -92,12 +92,7 @@ int prepareLot(const std::string& antennasPath, const MapOptions& options,
   if (!samePlanOrNone(folder, plan, err)) return 1;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  OutputFile file(planPath(folder));
-  if (file.opened()) file.stream() << planText(plan);
-  if (!file.opened() || !file.commit()) {
-    err << "couverture: " << planPath(folder) << ": ecriture impossible : " << file.reason() << '\n';
-    return 1;
-  }
+  if (!writeWholeFile(planPath(folder), planText(plan), err)) return 1;
   out << "Plan : " << planPath(folder) << '\n'
       << "Grille : " << plan.width << " x " << plan.height << " cellules, " << plan.tiles.size()
       << (plan.tiles.size() == 1 ? " tuile" : " tuiles") << " de " << plan.tileCells << " x "

@@ -5,22 +5,13 @@
 #include <sstream>
 
 #include "batch/tile_tally.h"
-#include "platform/output_file.h"
+#include "batch/whole_file.h"
 #include "session/map_files.h"
 #include "session/map_session.h"
 
 namespace liaison {
 
 namespace {
-
-// A file of tiles' folder written whole or not at all.
-bool writeWhole(const std::string& path, const std::string& bytes, std::ostream& err) {
-  OutputFile file(path);
-  if (file.opened()) file.stream() << bytes;
-  if (file.opened() && file.commit()) return true;
-  err << "couverture: " << path << ": ecriture impossible : " << file.reason() << '\n';
-  return false;
-}
 
 // The run's paths without a value, by the index in ANTENNES of the
 // antenna the tile computed.
@@ -93,7 +84,7 @@ void writeTileFailure(const std::string& folder, std::size_t n, const std::strin
                       std::ostream& err) {
   std::error_code error;
   std::filesystem::create_directories(tilesFolder(folder), error);
-  writeWhole(tilePath(folder, n, ".erreur"), message, err);
+  writeWholeFile(tilePath(folder, n, ".erreur"), message, err);
 }
 
 int computeTile(const std::string& folder, const LotPlan& plan, const MapOptions& options,
@@ -110,15 +101,15 @@ int computeTile(const std::string& folder, const LotPlan& plan, const MapOptions
   TileTally tally;
   tally.plan = digest;
   int status = drawTile(plan, options, plan.tiles[n], bytes, tally, said);
-  if (status == 0 && (!bytes || !writeWhole(tilePath(folder, n, ".tif"), bytes->geotiff, said) ||
-                      !writeWhole(tilePath(folder, n, ".json"), tallyText(tally), said)))
+  if (status == 0 && (!bytes || !writeWholeFile(tilePath(folder, n, ".tif"), bytes->geotiff, said) ||
+                      !writeWholeFile(tilePath(folder, n, ".json"), tallyText(tally), said)))
     status = 1;
   err << said.str();
   const std::string failed = tilePath(folder, n, ".erreur");
   if (status != 0) {
     std::string message = said.str();
     if (message.empty()) message = "couverture: tuile " + std::to_string(n) + " en echec\n";
-    writeWhole(failed, message, err);
+    writeWholeFile(failed, message, err);
     return status;
   }
   std::filesystem::remove(failed, error);

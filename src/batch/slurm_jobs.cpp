@@ -12,7 +12,7 @@
 
 #include "batch/lot_assembly.h"
 #include "batch/lot_tile.h"
-#include "platform/output_file.h"
+#include "batch/whole_file.h"
 
 extern char** environ;
 
@@ -73,14 +73,6 @@ std::string assemblyScript(const std::string& folder, const SlurmOptions& option
   text << "exec " << shellQuoted(options.couverture) << " lot assembler " << shellQuoted(folder)
        << " -o " << shellQuoted(folder + "/carte.tif") << '\n';
   return text.str();
-}
-
-bool writeScript(const std::string& path, const std::string& text, std::ostream& err) {
-  OutputFile file(path);
-  if (file.opened()) file.stream() << text;
-  if (file.opened() && file.commit()) return true;
-  err << "couverture: " << path << ": ecriture impossible : " << file.reason() << '\n';
-  return false;
 }
 
 // The program's standard output (its standard error left as it is) and
@@ -182,8 +174,8 @@ int submitLot(const std::string& folder, const LotPlan& plan, const SlurmOptions
   std::error_code error;
   std::filesystem::create_directories(logsFolder(folder), error);
   const std::string tasks = folder + "/lot.sbatch", assembly = folder + "/assembler.sbatch";
-  if ((!missing.empty() && !writeScript(tasks, tasksScript(folder, missing, options), err)) ||
-      !writeScript(assembly, assemblyScript(folder, options), err))
+  if ((!missing.empty() && !writeWholeFile(tasks, tasksScript(folder, missing, options), err)) ||
+      !writeWholeFile(assembly, assemblyScript(folder, options), err))
     return 1;
   if (options.writeOnly) {
     out << (missing.empty() ? "" : tasks + "\n") << assembly << '\n';
