@@ -187,39 +187,39 @@ bool noneOn(const std::string& antennasPath, const MapInputs& inputs, std::ostre
 MapSession::MapSession() : inputs_(std::make_unique<MapInputs>()) {}
 MapSession::~MapSession() = default;
 
-int MapSession::read(const std::string& antennasPath, const MapOptions& options, std::ostream& err,
-                     bool refuseNoneOn) {
+int MapSession::start(const std::string& antennasPath, const MapOptions& options,
+                      KeptMap* kept, std::ostream& err) {
   path_ = antennasPath;
   options_ = options;
   *inputs_ = MapInputs{};
-  kept_ = nullptr;
-  if (!mobileHeightValid(options, err)) return kUsageStatus;
-  if (const int status = readSites(antennasPath, options, *inputs_, err)) return status;
+  kept_ = kept;
+  return mobileHeightValid(options, err) ? 0 : kUsageStatus;
+}
+
+int MapSession::readAntennas(const std::string& antennasPath, const MapOptions& options,
+                             std::ostream& err) {
+  if (const int status = start(antennasPath, options, nullptr, err)) return status;
+  return readSites(antennasPath, options, *inputs_, err);
+}
+
+int MapSession::read(const std::string& antennasPath, const MapOptions& options, std::ostream& err,
+                     bool refuseNoneOn) {
+  if (const int status = readAntennas(antennasPath, options, err)) return status;
   if (refuseNoneOn && noneOn(antennasPath, *inputs_, err)) return 1;
   return readGround(options, *inputs_, err, nullptr);
 }
 
 int MapSession::readGrid(const std::string& antennasPath, const MapOptions& options,
                          std::ostream& err) {
-  path_ = antennasPath;
-  options_ = options;
-  *inputs_ = MapInputs{};
-  kept_ = nullptr;
-  if (!mobileHeightValid(options, err)) return kUsageStatus;
-  if (const int status = readSites(antennasPath, options, *inputs_, err)) return status;
+  if (const int status = readAntennas(antennasPath, options, err)) return status;
   if (noneOn(antennasPath, *inputs_, err)) return 1;
   return cutZoneToGround(options, *inputs_, err);
 }
 
 int MapSession::readWindow(const std::string& antennasPath, const MapOptions& options,
                            const Grid& whole, const MapWindow& window, std::ostream& err) {
-  path_ = antennasPath;
-  options_ = options;
-  *inputs_ = MapInputs{};
-  kept_ = nullptr;
-  if (!mobileHeightValid(options, err)) return kUsageStatus;
+  if (const int status = readAntennas(antennasPath, options, err)) return status;
   MapInputs& inputs = *inputs_;
-  if (const int status = readSites(antennasPath, options, inputs, err)) return status;
   // The antennas beyond the window's reach as switched off: the others
   // keep their numbers, the tally counts them by those.
   std::vector<bool> near(inputs.antennas.size(), false);
@@ -240,11 +240,7 @@ int MapSession::readWindow(const std::string& antennasPath, const MapOptions& op
 int MapSession::reuse(const std::string& antennasPath, const std::vector<SiteAntenna>& antennas,
                       const SiteFrame* sites, const MapOptions& options, std::uint32_t coarser,
                       KeptMap* kept, std::ostream& err) {
-  path_ = antennasPath;
-  options_ = options;
-  *inputs_ = MapInputs{};
-  kept_ = kept;
-  if (!mobileHeightValid(options, err)) return kUsageStatus;
+  if (const int status = start(antennasPath, options, kept, err)) return status;
   MapInputs& inputs = *inputs_;
   inputs.antennas = antennas;
   inputs.setWorking();

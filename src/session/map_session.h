@@ -112,6 +112,13 @@ class MapSession {
   const UndefinedPaths& undefined() const { return undefined_; }
 
  private:
+  // Every reading's first steps: the session emptied for ANTENNES and the
+  // options (kept's figures kept), the mobile's height checked; then, for
+  // those that read ANTENNES, its antennas, frame and grid.
+  int start(const std::string& antennasPath, const MapOptions& options, KeptMap* kept,
+            std::ostream& err);
+  int readAntennas(const std::string& antennasPath, const MapOptions& options, std::ostream& err);
+
   std::string path_;
   MapOptions options_;
   std::unique_ptr<MapInputs> inputs_;
