@@ -21,17 +21,15 @@ import time
 import numpy as np
 from osgeo import gdal
 
+import slurm_support
+from slurm_support import run
+
 gdal.UseExceptions()
 
 # The bound on all the waits for the jobs together, in seconds: each task
 # takes a fraction of a second; the bound leaves room for a loaded
 # machine and keeps a fault from hanging the suite.
 JOBS_WAIT = 240
-COMMAND_WAIT = 60
-# A job's last states; "absent" once scontrol no longer knows it (a task
-# of an array cancelled before it was started has no record of its own).
-FINAL_STATES = {"absent", "COMPLETED", "CANCELLED", "FAILED", "TIMEOUT", "NODE_FAIL",
-                "OUT_OF_MEMORY", "PREEMPTED", "BOOT_FAIL", "DEADLINE"}
 SITES = """-2 1 0.03 40 -2 900 20 3 exemple 1
 3 -1 0.025 200 0 900 10 2 exemple 3
 0.5 3 0.03 300 0 900 15 1 exemple 2
@@ -49,24 +47,8 @@ def check(condition, message):
     return condition
 
 
-def run(arguments, environment):
-    return subprocess.run(arguments, env=environment, capture_output=True, text=True,
-                          timeout=COMMAND_WAIT)
-
-
-def job_state(job, environment):
-    result = run(["scontrol", "-o", "show", "job", job], environment)
-    if result.returncode != 0 or not result.stdout:
-        return "absent"
-    return dict(re.findall(r"(\w+)=(\S*)", result.stdout.splitlines()[0])).get("JobState", "absent")
-
-
 def wait_final_state(job, environment):
-    while True:
-        state = job_state(job, environment)
-        if state in FINAL_STATES or time.monotonic() > deadline:
-            return state
-        time.sleep(0.5)
+    return slurm_support.wait_final_state(job, environment, deadline)
 
 
 def bits(path):

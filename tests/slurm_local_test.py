@@ -14,20 +14,19 @@ import sys
 import tempfile
 import time
 
+import slurm_support
+from slurm_support import COMMAND_WAIT, job_fields, run
+
 # The bound on all the waits for the jobs together, in seconds: each job
 # here takes well under a second of work; the bound leaves room for a
 # loaded machine and keeps a fault from hanging the suite (with start's
 # and stop's own bounds, the test stays within CTest's timeout).
 JOBS_WAIT = 180
-# The bound on one client command (sbatch, scontrol, scancel).
-COMMAND_WAIT = 60
 # The cancelled task would sleep this long: far past every wait, so that
 # it can only end by the cancel.
 LONG_TASK = 600
 
 TASK_IDS = [1, 2, 3]
-FINAL_STATES = {"COMPLETED", "CANCELLED", "FAILED", "TIMEOUT", "NODE_FAIL",
-                "OUT_OF_MEMORY", "PREEMPTED", "BOOT_FAIL", "DEADLINE"}
 
 failures = []
 
@@ -38,36 +37,15 @@ def check(condition, message):
     return condition
 
 
-def run(arguments, environment, **options):
-    return subprocess.run(arguments, env=environment, capture_output=True, text=True,
-                          timeout=COMMAND_WAIT, **options)
-
-
-def job_fields(job, environment):
-    """scontrol's fields of one job (or array task), {} once it is gone."""
-    result = run(["scontrol", "-o", "show", "job", job], environment)
-    if result.returncode != 0:
-        return {}
-    return dict(re.findall(r"(\w+)=(\S*)", result.stdout.splitlines()[0]))
-
-
 jobs_deadline = time.monotonic() + JOBS_WAIT
 
 
 def wait_until(predicate):
-    """predicate's first true value, or its last one at the deadline."""
-    while True:
-        value = predicate()
-        if value or time.monotonic() > jobs_deadline:
-            return value
-        time.sleep(0.5)
+    return slurm_support.wait_until(predicate, jobs_deadline)
 
 
 def wait_final_state(job, environment):
-    def final_state():
-        state = job_fields(job, environment).get("JobState", "absent")
-        return state if state in FINAL_STATES else None
-    return wait_until(final_state) or job_fields(job, environment).get("JobState", "absent")
+    return slurm_support.wait_final_state(job, environment, jobs_deadline)
 
 
 def submit(arguments, environment, folder):
